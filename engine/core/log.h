@@ -1,0 +1,37 @@
+// log.h -- the text log "Log.txt" in the start directory: time stamps, indentation, CR LF line ends.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+namespace tervalo {
+
+struct LogState {
+  int indent_depth;          // TABs after the time stamp at each line start
+  int mid_line;              // 1: the last piece did not end with a line feed
+  int no_time_stamp;         // no setter in this system (0)
+  int log_off;               // no setter in this system (0)
+  int dated_name;            // no setter in this system (0)
+  char log_folder[260];      // the start directory; empty until start-up reads it
+  char log_file_name[256];   // "Log.txt"
+  uint32_t start_tick;       // timeGetTime when the file was made
+};
+
+extern LogState g_LogState;
+
+// Start-up sets the folder (the start directory) before it creates the file.
+void SetLogFolder(const char* folder);
+
+int CreateLogFile();
+int WriteLogText(const char* text);
+int WriteLogTextThunk(const char* text);
+int WriteLogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int IncreaseLogIndent();
+int DecreaseLogIndent();
+
+// Bounded: the destination always holds 1024 bytes; longer results are truncated.
+inline constexpr int FORMAT_BUFFER_SIZE = 1024;
+int FormatString(char* buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int FormatStringV(char* buffer, const char* format, va_list args);
+
+}  // namespace tervalo

@@ -1,0 +1,6 @@
+// tervalo.h -- the engine's public API: the one header a game includes.
+#pragma once
+
+// Each subsystem adds its public functions here as it is built.
+#include "engine/core/log.h"
+#include "engine/core/random.h"

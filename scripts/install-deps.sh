@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# install-deps.sh -- installs the Debian packages the build needs, only those that are missing.
+set -euo pipefail
+
+packages=(
+  cmake g++ pkg-config make
+  libsdl2-dev libpng-dev libjpeg-dev zlib1g-dev libogg-dev libvorbis-dev libtheora-dev libmpg123-dev
+  libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
+  xvfb xauth libgl1-mesa-dri libegl-dev libgl-dev
+  libpixman-1-dev libbenchmark-dev libgtest-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"

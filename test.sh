@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# test.sh -- installs what is missing, builds (Release and ASan+UBSan) and runs every test headless.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+jobs=$(nproc 2>/dev/null || echo 2)
+export TERVALO_PLATFORM=headless
+export SDL_AUDIODRIVER=dummy
+
+echo "== installing missing packages"
+scripts/install-deps.sh
+
+run_suite() {
+  local dir=$1; shift
+  echo "== configuring $dir ($*)"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  echo "== building $dir"
+  cmake --build "$dir" -j "$jobs"
+  echo "== testing $dir"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
+}
+
+if [ "${SANITIZE:-0}" = 1 ]; then
+  run_suite build-asan -DTERVALO_SANITIZE=ON -DTERVALO_WERROR=ON
+  exit 0
+fi
+
+run_suite build -DTERVALO_WERROR=ON
+run_suite build-asan -DTERVALO_SANITIZE=ON -DTERVALO_WERROR=ON -DTERVALO_BENCH=OFF
+echo "== all tests passed"
