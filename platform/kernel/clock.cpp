@@ -2,7 +2,6 @@
 #include "platform/kernel/clock.h"
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <time.h>
 
@@ -53,7 +52,10 @@ void Sleep(uint32_t milliseconds) {
     std::this_thread::yield();
     return;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  // <chrono> cannot be compiled with the Shift-JIS execution charset, so nanosleep.
+  timespec ts{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0) {
+  }
 }
 
 void AdvanceVirtualClock(uint32_t milliseconds) {
