@@ -1,4 +1,6 @@
 // log_test.cpp -- Log.txt byte for byte: line ends, stamps, indentation, dropping and bounds.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -112,4 +114,18 @@ TEST_F(LogFileTest, OverlongFolderIsRefused) {
   std::string folder(LOG_FOLDER_SIZE, 'a');
   SetLogFolder(folder.c_str());
   EXPECT_EQ(g_LogState.log_folder[0], '\0');
+}
+
+TEST_F(LogFileTest, JapaneseFolderIsOpenedByItsUtf8Name) {
+  // The engine holds the folder in Shift-JIS; on disk it is named in UTF-8.
+  std::string utf8_folder = folder_ + "/" + reinterpret_cast<const char*>(u8"ログ");
+  ASSERT_EQ(mkdir(utf8_folder.c_str(), 0755), 0);
+  SetLogFolder((folder_ + "/ログ").c_str());
+  CreateLogFile();
+  WriteLogText("x\n");
+  std::ifstream in(utf8_folder + "/Log.txt", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "0:x\r\n");
+  std::remove((utf8_folder + "/Log.txt").c_str());
+  std::remove(utf8_folder.c_str());
 }
