@@ -146,8 +146,6 @@ inline typename F::T Combine(const BlendSetup& b, typename F::T d, uint32_t s, i
   } else if constexpr (kRule == RULE_NONE && !kF && !kA && !kTint) {
     return static_cast<T>(s);
   } else {
-    constexpr bool kUsesParam = kRule == RULE_ALPHA || kRule == RULE_ADD || kRule == RULE_SUBTRACT ||
-                                kRule == RULE_INVERT_SOURCE || kRule == RULE_MULTIPLY_ALPHA;
     constexpr int kWeights = (kF ? 1 : 0) + (kA ? 1 : 0);
     int64_t weights = 1;
     if constexpr (kF) weights *= f;

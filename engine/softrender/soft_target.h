@@ -1,6 +1,8 @@
 // soft_target.h -- what every software draw reads of its images and of the draw area.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/core/rect.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/image/memimg.h"

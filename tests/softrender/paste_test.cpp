@@ -93,6 +93,8 @@ TEST_F(PasteTest, RefusedDrawsLeaveTheDestinationUntouched) {
   SoftImage dst16(8, 8, MEMIMG_FORMAT_RGB565);
   for (SoftImage* d : {&dst32, &dst_alpha, &dst_palette, &mono_b, &dst16}) d->Fill(0x1111);
   mono_a.Fill(0x22);
+  small_graph.Fill(255);
+  BuildBlendGraphFactorTable(0, 0);  // every factor 255
   auto untouched = [](SoftImage& d) {
     for (uint32_t v : d.Snapshot()) if (v != (d.bpp() == 1 ? 0x11u : 0x1111u)) return false;
     return true;
