@@ -1,4 +1,6 @@
 // paste.cpp -- the whole-image paste: clipping, loop selection, per-pixel and run-length loops.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/softrender/dispatch.h"
@@ -161,7 +163,9 @@ void PasteMemImg(MEMIMG* destination, const MEMIMG* source, int x, int y, int tr
   if (sb->format != db->format) return;
   if (sb->format != MEMIMG_FORMAT_RGB565 && sb->format != MEMIMG_FORMAT_XRGB8888) return;
 
-  RECT r{x, y, x + source->width, y + source->height};
+  // Edges in 64 bits, so a position near the int limits cannot wrap around into the draw area.
+  auto edge = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  RECT r{x, y, edge(int64_t{x} + source->width), edge(int64_t{y} + source->height)};
   RECT bounds = DrawBoundsFor(destination);
   ClampRectToRect(&r, &bounds);
   int w = r.right - r.left;
