@@ -5,10 +5,10 @@
 
 namespace tervalo::platform {
 
-// CP932 to UTF-8, every '\' becoming '/'. False when the bytes are not valid CP932.
+// CP932 to UTF-8 (bytes that are not CP932 pass unchanged), every backslash becoming a slash.
 bool EngineToSystemPath(const char* engine_path, std::string* system_path);
 
-// UTF-8 to CP932. False when a character has no CP932 form.
+// UTF-8 to CP932 (a name with no CP932 form passes unchanged).
 bool SystemToEngineText(const char* system_text, std::string* engine_text);
 
 // Case-insensitive comparison of a to z only; other bytes compare exactly (safe on UTF-8).
