@@ -87,7 +87,7 @@ int FindFirstFileA(const char* pattern, FindData* data) {
   if (folder.empty()) folder.assign(1, '/');
   std::string name_pattern = slash == std::string::npos ? system_pattern : system_pattern.substr(slash + 1);
   if (name_pattern.empty()) return -1;
-  if (name_pattern == "*.*") name_pattern = "*";
+  if (name_pattern == "*.*") name_pattern.assign(1, '*');
 
   auto list = std::make_unique<FindList>();
   DIR* dir = opendir(folder.c_str());

@@ -196,7 +196,8 @@ TEST(StartDirectory, IsReadWhateverItsLength) {
   std::string deep = "/tmp/tervalo_deep_start";
   mkdir(deep.c_str(), 0755);
   for (int i = 0; i < 12; ++i) {
-    deep += "/" + std::string(30, static_cast<char>('a' + i));
+    deep.push_back('/');
+    deep.append(30, static_cast<char>('a' + i));
     mkdir(deep.c_str(), 0755);
   }
   ASSERT_EQ(chdir(deep.c_str()), 0);
