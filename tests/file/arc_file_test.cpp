@@ -142,6 +142,27 @@ TEST_F(ArcFile, SearchesGoIntoTheCoveringArchive) {
   EXPECT_EQ(names, (std::set<std::string>{"a.txt", "b.txt"}));
 }
 
+TEST_F(ArcFile, AFolderPackedByTheWriterStandsInForIt) {
+  Write("src/images/title.png", file_test::Pattern(4000, 5));
+  Write("src/ソフト/表.txt", "sjis");
+  Write("src/maps/01.txt", "1 2 3");
+  for (int version : {1, 4}) {
+    KraWriteOptions options;
+    options.version = version;
+    std::string error;
+    ASSERT_TRUE(WriteKraArchive(Path("src").c_str(), Path("data.kra").c_str(), options, &error)) << error;
+    EXPECT_EQ(ReadAll("data/images/title.png"), file_test::Pattern(4000, 5));
+    EXPECT_EQ(ReadAll("data/ソフト/表.txt"), "sjis");
+    EXPECT_EQ(ReadAll("data/maps/01.txt"), "1 2 3");
+    ReleaseUnusedArchives();
+  }
+  std::string error;
+  KraWriteOptions bad;
+  bad.version = 5;
+  EXPECT_FALSE(WriteKraArchive(Path("src").c_str(), Path("x.kra").c_str(), bad, &error));
+  EXPECT_FALSE(error.empty());
+}
+
 TEST_F(ArcFile, ACorruptArchiveIsLoggedAndTheFolderServes) {
   Write("data.kra", "this is no archive at all, only text");
   Write("data/x.txt", "plain x");
