@@ -3,4 +3,5 @@
 
 // Each subsystem adds its public functions here as it is built.
 #include "engine/core/log.h"
+#include "engine/core/engine_frame.h"
 #include "engine/core/random.h"
