@@ -55,7 +55,13 @@ int DestroyMainWindow() {
       }
       while (ProcessFrameEventsInner() == 0 && run.destroyed == 0) {
       }
+      // A pump that had already seen WM_QUIT drops the WM_CLOSE; the window must not outlive the engine.
+      if (IsWindow(window) != 0) DestroyWindow(window);
       UnregisterClassA(g_SystemState.class_name);
+      // What is left (the WM_QUIT of the destruction) belongs to this run; a later start-up must not read it.
+      MSG left{};
+      while (PeekMessageA(&left, nullptr, PM_REMOVE) != 0) {
+      }
     }
     // input: DeleteAllTextEntryHandles() is connected here.
     // graphics: freeing a stored inactive image and releasing its graphic are connected here.

@@ -227,3 +227,16 @@ TEST_F(EngineTest, ChangedCurrentDirectoryIsRestoredAtTheEnd) {
   ASSERT_NE(getcwd(now, sizeof now), nullptr);
   EXPECT_EQ(std::string(now), folder_);
 }
+
+TEST_F(EngineTest, StartUpAfterAQuitAndAnEndRunsNormally) {
+  ASSERT_EQ(StartUpEngine(), 0);
+  pf::PostQuitMessage(0);
+  EXPECT_EQ(ProcessFrameEvents(), -1);
+  EXPECT_EQ(ShutDownEngine(), 0);
+  EXPECT_EQ(pf::CountQueuedMessages(), 0);
+  ASSERT_EQ(StartUpEngine(), 0);
+  EXPECT_EQ(IsQuitRequested(), 0);
+  EXPECT_EQ(Run().closing, 0);
+  EXPECT_EQ(Run().destroyed, 0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ProcessFrameEvents(), 0);
+}
