@@ -5,6 +5,7 @@
 
 #include "engine/core/handle.h"
 #include "engine/core/tracked_memory.h"
+#include "engine/graphics/screen_info.h"
 #include "engine/image/image_state.h"
 #include "engine/image/memimg.h"
 
@@ -133,15 +134,14 @@ TEST(MemImg, WipeAndCopy) {
 
 TEST(MemImg, ScreenImageFollowsScreenDepth) {
   MEMIMG view{};
-  ASSERT_EQ(GetMemImgScreenColorBits(), 16);
+  ASSERT_EQ(GetScreenColorBits(), 16);  // no screen mode set
   ASSERT_EQ(CreateScreenMemImg(&view, 8, 8, -1), 0);
   EXPECT_EQ(view.body->format, MEMIMG_FORMAT_RGB565);
+  EXPECT_EQ(view.body->pitch, 16);
   ReleaseMemImg(&view);
-  SetMemImgScreenColorBits(32);
-  ASSERT_EQ(CreateScreenMemImg(&view, 8, 8, -1), 0);
+  ASSERT_EQ(CreateScreenMemImg(&view, 8, 8, MEMIMG_FORMAT_XRGB8888), 0);
   EXPECT_EQ(view.body->format, MEMIMG_FORMAT_XRGB8888);
   ReleaseMemImg(&view);
-  SetMemImgScreenColorBits(16);
 }
 
 TEST(SoftImage, DeletionChecksTheHandle) {
