@@ -8,6 +8,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   xvfb xauth libgl1-mesa-dri libegl-dev libgl-dev
   libpixman-1-dev libbenchmark-dev libgtest-dev
+  libsndfile1 libmp3lame0   # independent encoders/decoders the sound tests compare with
 )
 
 missing=()

@@ -1,0 +1,56 @@
+// graphics_state.h -- the graphics layer's global record: screen mode, mode flags, software screen, pacing.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/rect.h"
+
+namespace tervalo {
+
+struct MEMIMG;
+
+inline constexpr int DRAW_TARGET_BACK = -2;
+inline constexpr int DRAW_TARGET_FRONT = -4;
+
+struct GraphicsState {
+  // Screen mode; 0 until set (read as 640 x 480 x 16 where a default is needed).
+  int screen_width;
+  int screen_height;
+  int screen_color_bits;
+  int refresh_rate;
+
+  int hardware_mode;           // 1 Direct3D 9 draws, 0 the software renderer draws
+  int started;                 // between StartGraphicsSystem and EndGraphicsSystem
+  int emulate_320x240;         // full-screen 320 x 240 running as 640 x 480
+  int emulate_320x240_setting; // a 320 x 240 start fell back to 640 x 480 (kept across resets)
+  int present_unpaced;         // the vertical-sync setting, stored inverted (0 = paced)
+  int software_only;           // 1: do not try Direct3D 9
+  int mode_change_in_place;    // no setter in this system
+  int single_texture;          // set by the movie path of MakeGraphFromImageFile
+  int mip_map_setting;         // no setter in this system
+  int texture_size_override;   // no setter in this system
+
+  // Software mode: the screen image, the fonts' two work images, the target drawing writes into and
+  // the blend graph handed to the pastes (null when none is attached).
+  MEMIMG* software_screen;
+  MEMIMG* text_work_image;
+  MEMIMG* gray_text_work_image;
+  MEMIMG* software_target;
+  MEMIMG* software_blend_graph;
+
+  RECT presented_rect;         // the rectangle recorded by the last present
+  int scaled_output;           // no setter in this system
+  RECT scaled_output_rect;
+
+  // Vertical-blank pacing.
+  int vblank_open;             // the vertical-blank source is open
+  int64_t refresh_period_us;   // -1 = not measured
+  int64_t last_flip_time_us;
+
+  // Draw-target lock.
+  int target_locked;
+};
+
+extern GraphicsState g_GraphicsState;
+
+}  // namespace tervalo

@@ -1,0 +1,31 @@
+// image_state.h -- the images subsystem's global state: screen depth, user decoders and soft-image slots.
+#pragma once
+
+#include "engine/image/graph_image.h"
+#include "engine/file/file_table.h"
+
+namespace tervalo {
+
+// A decoder: 0 when it recognised the data and filled the record, -1 otherwise (leaving nothing allocated).
+using ImageLoaderCallback = int (*)(StreamReader* reader, GraphImage* image);
+
+inline constexpr int USER_IMAGE_LOADER_LIMIT = 10;
+inline constexpr int SOFT_IMAGE_LIMIT = 8192;
+
+struct SoftImageRecord {
+  GraphImage image;
+  int check_id;
+};
+
+struct ImageState {
+  int screen_color_bits;  // graphics' requested depth; 16 until graphics sets it
+  ImageLoaderCallback user_loaders[USER_IMAGE_LOADER_LIMIT];
+  int user_loader_count;  // nothing in this program registers one
+  SoftImageRecord* soft_images[SOFT_IMAGE_LIMIT];
+  int soft_image_count;
+  int soft_image_end;  // highest used slot + 1
+};
+
+extern ImageState g_ImageState;
+
+}  // namespace tervalo

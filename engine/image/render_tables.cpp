@@ -1,0 +1,36 @@
+// render_tables.cpp -- fills the software renderer's scale, signed-scale, 6-bit mix and blend-graph tables.
+#include "engine/image/render_tables.h"
+
+namespace tervalo {
+
+int32_t SignedScaleTable[256][512];
+int32_t ScaleTable[256][256];
+uint8_t Mix64Table[64][64][64];
+uint8_t BlendGraphFactorTable[256];
+
+int BuildMemImgTables() {
+  for (int n = 0; n < 256; ++n) {
+    // C++ division rounds toward zero, as the signed table wants.
+    for (int j = 0; j < 511; ++j) SignedScaleTable[n][j] = (j - 255) * n / 255;
+  }
+  for (int c = 0; c < 256; ++c) {
+    for (int v = 0; v < 256; ++v) ScaleTable[c][v] = v * c / 255;
+  }
+  for (int k = 0; k < 64; ++k) {
+    for (int a = 0; a < 64; ++a) {
+      for (int b = 0; b < 64; ++b) Mix64Table[k][a][b] = static_cast<uint8_t>((a * k + b * (63 - k)) / 63);
+    }
+  }
+  return 0;
+}
+
+void BuildBlendGraphFactorTable(int parameter, int range) {
+  int r1 = range + 1;
+  int shifted = parameter * (65536 / r1 + 256) / 256;
+  for (int i = 0; i < 256; ++i) {
+    int factor = i * 256 / r1 + 256 - shifted;
+    BlendGraphFactorTable[i] = static_cast<uint8_t>(factor < 0 ? 0 : factor > 255 ? 255 : factor);
+  }
+}
+
+}  // namespace tervalo

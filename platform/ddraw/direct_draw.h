@@ -1,0 +1,42 @@
+// direct_draw.h -- the DirectDraw object as the engine uses it: vertical-blank waits on the display's refresh.
+#pragma once
+
+#include <cstdint>
+
+namespace tervalo::platform {
+
+inline constexpr uint32_t DDWAITVB_BLOCKBEGIN = 1;
+inline constexpr uint32_t DDSCL_NORMAL = 0x8;
+inline constexpr uint32_t DDSCL_FPUPRESERVE = 0x1000;
+
+// Only what graphics asks of the object. The sdl backend paces to the refresh rate SDL reports for the
+// display (60 Hz when it reports none) on the monotonic clock; the headless backend runs a virtual 60 Hz
+// display whose blanks fall on the virtual clock, and a wait moves that clock to the next blank.
+class DirectDraw7 {
+ public:
+  int Initialize(const void* guid);
+  int SetCooperativeLevel(void* window, uint32_t flags);
+  // Returns once the next vertical blank has begun.
+  int WaitForVerticalBlank(uint32_t flags, void* event);
+  // Refresh rate in Hz this object paces to.
+  int GetMonitorFrequency(uint32_t* frequency);
+  uint32_t Release();
+
+ private:
+  int refresh_hz_ = 60;
+  int initialized_ = 0;
+};
+
+// Stands for CoCreateInstance of the DirectDraw 7 class: a new object, or null.
+DirectDraw7* CreateDirectDraw7();
+
+// The backends' halves (sdl_vertical_blank.cpp, headless_vertical_blank.cpp).
+int SdlDisplayRefreshRate();
+void SdlWaitForNextBlank(int refresh_hz);
+void HeadlessWaitForNextBlank(int refresh_hz);
+
+// The time of the next blank after `now_ns` on a display of `refresh_hz` whose blanks fall on exact
+// multiples of the period counted from 0.
+int64_t NextBlankTime(int64_t now_ns, int refresh_hz);
+
+}  // namespace tervalo::platform

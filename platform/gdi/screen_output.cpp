@@ -1,0 +1,195 @@
+// screen_output.cpp -- DIB copies into the window's picture, scaled nearest-pixel, then shown by the backend.
+#include "platform/gdi/screen_output.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace tervalo::platform {
+
+struct DeviceContext {
+  void* window;
+};
+
+namespace {
+
+DeviceContext g_window_dc = {nullptr};
+std::vector<uint32_t> g_picture_pixels;
+int g_picture_width = 0;
+int g_picture_height = 0;
+int g_present_count = 0;
+
+int ChannelShift(uint32_t mask) {
+  int shift = 0;
+  while (mask != 0 && (mask & 1u) == 0) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+int ChannelWidth(uint32_t mask) {
+  mask >>= ChannelShift(mask);
+  int width = 0;
+  while ((mask & 1u) != 0) {
+    mask >>= 1;
+    ++width;
+  }
+  return width;
+}
+
+uint32_t WidenChannel(uint32_t value, int width) {
+  if (width >= 8) return (value >> (width - 8)) & 0xFF;
+  if (width <= 0) return 0;
+  uint32_t result = value << (8 - width);
+  // Repeat the top bits into the low ones so that full scale stays full scale.
+  for (int filled = width; filled < 8; filled += width) result |= result >> width;
+  return result & 0xFF;
+}
+
+// The picture grows to hold every destination (headless) or follows the window (sdl).
+void FitPicture(void* window, int right, int bottom) {
+  int width = g_picture_width;
+  int height = g_picture_height;
+  if (!IsHeadless() && SdlWindowClientSize(window, &width, &height)) {
+    // the window's own size
+  } else {
+    if (right > width) width = right;
+    if (bottom > height) height = bottom;
+  }
+  if (width == g_picture_width && height == g_picture_height) return;
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+  for (int y = 0; y < height && y < g_picture_height; ++y) {
+    int copy = width < g_picture_width ? width : g_picture_width;
+    std::memcpy(&pixels[static_cast<size_t>(y) * width], &g_picture_pixels[static_cast<size_t>(y) * g_picture_width],
+                static_cast<size_t>(copy) * sizeof(uint32_t));
+  }
+  g_picture_pixels.swap(pixels);
+  g_picture_width = width;
+  g_picture_height = height;
+}
+
+const uint8_t* SourceRow(const void* bits, const BITMAPINFO* info, int row) {
+  int height = info->height < 0 ? -info->height : info->height;
+  int64_t pitch = (static_cast<int64_t>(info->width) * info->bit_count / 8 + 3) & ~int64_t{3};
+  int stored = info->height < 0 ? row : height - 1 - row;
+  return static_cast<const uint8_t*>(bits) + pitch * stored;
+}
+
+uint32_t ReadSourcePixel(const uint8_t* row, int x, const BITMAPINFO* info) {
+  switch (info->bit_count) {
+    case 16: {
+      uint16_t v;
+      std::memcpy(&v, row + x * 2, 2);
+      return v;
+    }
+    case 32: {
+      uint32_t v;
+      std::memcpy(&v, row + x * 4, 4);
+      return v;
+    }
+    default:
+      return 0;
+  }
+}
+
+bool InfoIsUsable(const BITMAPINFO* info) {
+  return info != nullptr && info->width > 0 && info->height != 0 && (info->bit_count == 16 || info->bit_count == 32);
+}
+
+// Source rectangle in top-down rows; returns the rows drawn.
+int Blit(HDC dc, int x, int y, int width, int height, int source_x, int source_top, int source_width,
+         int source_height, const void* bits, const BITMAPINFO* info) {
+  if (dc == nullptr || bits == nullptr || !InfoIsUsable(info)) return 0;
+  if (width <= 0 || height <= 0 || source_width <= 0 || source_height <= 0) return 0;
+  int image_height = info->height < 0 ? -info->height : info->height;
+  FitPicture(dc->window, x + width, y + height);
+  int top = g_picture_height;
+  int bottom = 0;
+  for (int dy = 0; dy < height; ++dy) {
+    int py = y + dy;
+    if (py < 0 || py >= g_picture_height) continue;
+    int sy = source_top + static_cast<int>(static_cast<int64_t>(dy) * source_height / height);
+    if (sy < 0 || sy >= image_height) continue;
+    const uint8_t* row = SourceRow(bits, info, sy);
+    uint32_t* out = &g_picture_pixels[static_cast<size_t>(py) * g_picture_width];
+    for (int dx = 0; dx < width; ++dx) {
+      int px = x + dx;
+      if (px < 0 || px >= g_picture_width) continue;
+      int sx = source_x + static_cast<int>(static_cast<int64_t>(dx) * source_width / width);
+      if (sx < 0 || sx >= info->width) continue;
+      out[px] = WidenToXrgb8888(ReadSourcePixel(row, sx, info), info);
+    }
+    if (py < top) top = py;
+    if (py + 1 > bottom) bottom = py + 1;
+  }
+  ++g_present_count;
+  WindowPicture picture{g_picture_width, g_picture_height, g_picture_pixels.data()};
+  if (IsHeadless()) {
+    HeadlessPresentPicture(picture);
+  } else if (top < bottom) {
+    SdlPresentPicture(dc->window, picture, top, bottom);
+  }
+  return bottom > top ? bottom - top : 0;
+}
+
+}  // namespace
+
+uint32_t WidenToXrgb8888(uint32_t pixel, const BITMAPINFO* info) {
+  uint32_t masks[3] = {info->masks[0], info->masks[1], info->masks[2]};
+  if (info->compression != BI_BITFIELDS) {
+    masks[0] = info->bit_count == 16 ? 0x7C00u : 0xFF0000u;
+    masks[1] = info->bit_count == 16 ? 0x03E0u : 0x00FF00u;
+    masks[2] = info->bit_count == 16 ? 0x001Fu : 0x0000FFu;
+  }
+  uint32_t result = 0;
+  for (int c = 0; c < 3; ++c) {
+    uint32_t value = (pixel & masks[c]) >> ChannelShift(masks[c]);
+    result |= WidenChannel(value, ChannelWidth(masks[c])) << (16 - 8 * c);
+  }
+  return result;
+}
+
+HDC GetDC(void* window) {
+  if (window == nullptr) return nullptr;
+  g_window_dc.window = window;
+  return &g_window_dc;
+}
+
+int ReleaseDC(void* /*window*/, HDC dc) { return dc != nullptr ? 1 : 0; }
+
+int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int source_x, int source_y, int start_line,
+                      int lines, const void* bits, const BITMAPINFO* info, uint32_t /*usage*/) {
+  if (!InfoIsUsable(info)) return 0;
+  int image_height = info->height < 0 ? -info->height : info->height;
+  // Rows are counted from the bottom: the scan lines start_line .. start_line + lines - 1 are supplied.
+  int rows = height < lines ? height : lines;
+  int source_top = image_height - (source_y - start_line) - rows;
+  return Blit(dc, x, y, width, rows, source_x, source_top, width, rows, bits, info);
+}
+
+int StretchDIBits(HDC dc, int x, int y, int width, int height, int source_x, int source_y, int source_width,
+                  int source_height, const void* bits, const BITMAPINFO* info, uint32_t /*usage*/,
+                  uint32_t /*rop*/) {
+  if (!InfoIsUsable(info)) return 0;
+  int image_height = info->height < 0 ? -info->height : info->height;
+  int source_top = image_height - source_y - source_height;
+  return Blit(dc, x, y, width, height, source_x, source_top, source_width, source_height, bits, info);
+}
+
+int GetPresentCount() { return g_present_count; }
+
+WindowPicture GetLastPresentedPicture() {
+  return WindowPicture{g_picture_width, g_picture_height, g_picture_pixels.empty() ? nullptr : g_picture_pixels.data()};
+}
+
+void ResetPresentCapture() {
+  g_picture_pixels.clear();
+  g_picture_width = 0;
+  g_picture_height = 0;
+  g_present_count = 0;
+}
+
+}  // namespace tervalo::platform

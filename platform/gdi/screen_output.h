@@ -1,0 +1,69 @@
+// screen_output.h -- GDI's DIB output as the engine uses it: copying the software screen into the window.
+#pragma once
+
+#include <cstdint>
+
+namespace tervalo::platform {
+
+inline constexpr uint32_t BI_RGB = 0;
+inline constexpr uint32_t BI_BITFIELDS = 3;
+inline constexpr uint32_t DIB_RGB_COLORS = 0;
+inline constexpr uint32_t SRCCOPY = 0x00CC0020;
+
+// BITMAPINFO with its three BI_BITFIELDS masks. A negative height is a top-down image.
+struct BITMAPINFO {
+  uint32_t header_size;
+  int32_t width;
+  int32_t height;
+  uint16_t planes;
+  uint16_t bit_count;
+  uint32_t compression;
+  uint32_t masks[3];
+};
+
+// A device context on a window's client area.
+struct DeviceContext;
+using HDC = DeviceContext*;
+
+// `window` is the window handle the frame gives out; null means no window (no DC).
+HDC GetDC(void* window);
+int ReleaseDC(void* window, HDC dc);
+
+// Copies `lines` rows of the source, from its row `start_line` counted from the image's bottom as GDI does,
+// unscaled to (x, y). Returns the rows copied.
+int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int source_x, int source_y, int start_line,
+                      int lines, const void* bits, const BITMAPINFO* info, uint32_t usage);
+
+// Scales the source rectangle (its y counted from the image's bottom edge, as GDI counts it for every DIB)
+// to the destination rectangle, nearest pixel. Returns the rows drawn, 0 on bad arguments.
+int StretchDIBits(HDC dc, int x, int y, int width, int height, int source_x, int source_y, int source_width,
+                  int source_height, const void* bits, const BITMAPINFO* info, uint32_t usage, uint32_t rop);
+
+// The window's picture as the backends keep it: XRGB8888, one row after another. Every source format is
+// widened to it exactly once per call: 5- and 6-bit channels by repeating their top bits
+// (r8 = r5 << 3 | r5 >> 2, g8 = g6 << 2 | g6 >> 4), 8-bit channels as they are.
+struct WindowPicture {
+  int width;
+  int height;
+  uint32_t* pixels;
+};
+
+// Headless captures: each GDI output into a window counts as one present of its picture.
+int GetPresentCount();
+// The window's picture after the last present (null pixels before the first).
+WindowPicture GetLastPresentedPicture();
+// Writes it as an 8-bit RGB PNG; 0 / -1.
+int WriteLastPresentedPictureAsPng(const char* path);
+// Forgets the captured picture and the count (between tests).
+void ResetPresentCapture();
+
+// Widens one pixel of a BI_BITFIELDS source to XRGB8888 (the rule above).
+uint32_t WidenToXrgb8888(uint32_t pixel, const BITMAPINFO* info);
+
+// The backend half: shows `picture` rows [top, bottom) in the window.
+void HeadlessPresentPicture(const WindowPicture& picture);
+void SdlPresentPicture(void* window, const WindowPicture& picture, int top, int bottom);
+// The window's client size (sdl); false when there is no such window.
+bool SdlWindowClientSize(void* window, int* width, int* height);
+
+}  // namespace tervalo::platform

@@ -1,0 +1,53 @@
+// log_fixture.h -- a fresh log in a temporary folder, on the headless clock, and reading it back.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/text.h"
+#include "platform/backend.h"
+
+// UTF-8 to Shift-JIS, independently of the compiler's execution charset.
+inline std::string ToShiftJis(const char8_t* utf8) {
+  std::string in(reinterpret_cast<const char*>(utf8));
+  std::string out(in.size() * 2 + 1, '\0');
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  char* src = in.data();
+  char* dst = out.data();
+  size_t in_left = in.size(), out_left = out.size();
+  iconv(cd, &src, &in_left, &dst, &out_left);
+  iconv_close(cd);
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+class LogFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tervalo::platform::SetBackend(tervalo::platform::Backend::Headless);
+    char pattern[] = "/tmp/tervalo_log_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    saved_charset_ = tervalo::g_CharSetIndex;
+    tervalo::SetLogFolder(folder_.c_str());
+    tervalo::CreateLogFile();
+  }
+  void TearDown() override {
+    tervalo::g_CharSetIndex = saved_charset_;
+    tervalo::SetLogFolder("");
+    std::remove((folder_ + "/Log.txt").c_str());
+    std::remove(folder_.c_str());
+  }
+  std::string ReadLog() const {
+    std::ifstream in(folder_ + "/Log.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string folder_;
+  int saved_charset_ = 0;
+};

@@ -1,0 +1,89 @@
+// screen_output_test.cpp -- DIB output into the captured window picture: widening, GDI row order, scaling.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/gdi/screen_output.h"
+
+namespace tervalo::platform {
+namespace {
+
+BITMAPINFO Rgb565Info(int width, int height) {
+  return BITMAPINFO{40, width, -height, 1, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}};
+}
+
+class ScreenOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetBackend(Backend::Headless);
+    ResetPresentCapture();
+  }
+  int window_ = 1;  // any non-null window handle
+};
+
+TEST_F(ScreenOutputTest, WideningRepeatsTopBits) {
+  BITMAPINFO info = Rgb565Info(1, 1);
+  EXPECT_EQ(WidenToXrgb8888(0xFFFF, &info), 0xFFFFFFu & 0x00FFFFFFu);
+  EXPECT_EQ(WidenToXrgb8888(0x0000, &info), 0u);
+  // r5 = 0x10 -> 0x84, g6 = 0x20 -> 0x82, b5 = 0x01 -> 0x08.
+  EXPECT_EQ(WidenToXrgb8888((0x10 << 11) | (0x20 << 5) | 0x01, &info), 0x848208u);
+  BITMAPINFO wide{40, 1, -1, 1, 32, BI_BITFIELDS, {0xFF0000, 0xFF00, 0xFF}};
+  EXPECT_EQ(WidenToXrgb8888(0xAB123456u, &wide), 0x123456u);
+}
+
+TEST_F(ScreenOutputTest, WholeScreenCopyIsCapturedExactly) {
+  std::vector<uint16_t> padded = {0xF800, 0x07E0, 0x001F, 0, 0xFFFF, 0x0000, 0x8410, 0};
+  BITMAPINFO info = Rgb565Info(3, 2);
+  HDC dc = GetDC(&window_);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 3, 2, 0, 0, 0, 2, padded.data(), &info, DIB_RGB_COLORS), 2);
+  ReleaseDC(&window_, dc);
+  WindowPicture p = GetLastPresentedPicture();
+  ASSERT_EQ(p.width, 3);
+  ASSERT_EQ(p.height, 2);
+  std::vector<uint32_t> expected = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x848284};
+  EXPECT_EQ(std::vector<uint32_t>(p.pixels, p.pixels + 6), expected);
+  EXPECT_EQ(GetPresentCount(), 1);
+}
+
+TEST_F(ScreenOutputTest, StretchCountsSourceRowsFromTheBottom) {
+  // A 4 x 4 top-down screen whose pixel value is its row number; the top-left 2 x 2 quarter doubled,
+  // addressed as GDI does with y = height - bottom = 2.
+  std::vector<uint16_t> screen(16);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) screen[y * 4 + x] = static_cast<uint16_t>(y * 4 + x);
+  BITMAPINFO info = Rgb565Info(4, 4);
+  HDC dc = GetDC(&window_);
+  EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 4, 0, 2, 2, 2, screen.data(), &info, DIB_RGB_COLORS, SRCCOPY), 4);
+  WindowPicture p = GetLastPresentedPicture();
+  ASSERT_EQ(p.width, 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      uint32_t source = static_cast<uint32_t>((y / 2) * 4 + x / 2);
+      EXPECT_EQ(p.pixels[y * 4 + x], WidenToXrgb8888(source, &info)) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(ScreenOutputTest, NoWindowNoContextAndPngIsWritten) {
+  EXPECT_EQ(GetDC(nullptr), nullptr);
+  EXPECT_EQ(WriteLastPresentedPictureAsPng("/tmp/none.png"), -1);
+  std::vector<uint16_t> screen(4, 0xF800);
+  BITMAPINFO info = Rgb565Info(2, 2);
+  SetDIBitsToDevice(GetDC(&window_), 0, 0, 2, 2, 0, 0, 0, 2, screen.data(), &info, DIB_RGB_COLORS);
+  char path[] = "/tmp/screen_output_testXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(WriteLastPresentedPictureAsPng(path), 0);
+  FILE* f = std::fopen(path, "rb");
+  unsigned char magic[8] = {};
+  ASSERT_EQ(std::fread(magic, 1, 8, f), 8u);
+  std::fclose(f);
+  EXPECT_EQ(magic[1], 'P');
+  std::remove(path);
+}
+
+}  // namespace
+}  // namespace tervalo::platform
