@@ -103,7 +103,7 @@ void StepPlayerInPlay(GameSession& g, MyChar& player, int p, int startX) {
 }  // namespace
 
 FrameResult StepFrame(GameSession& g) {
-  const int t0 = GetTickMilliseconds();
+  const int t0 = GetTickMilliseconds(0);
   ClearDrawTarget(nullptr);
   DrawHud(g.options.highScore, *g.stage, g.player1->score, g.player2->score, g.player1->lives, g.player2->lives);
   CopyPlayerIntoEnemyView(*g.enemies, 0, *g.player1);
@@ -116,7 +116,7 @@ FrameResult StepFrame(GameSession& g) {
   if (g.roundClear) return FrameResult::RoundEnd;
   if (g.items->allCollected) g.roundClear = 1;  // the round ends after one more frame
   PresentScreen();
-  const int elapsed = (GetTickMilliseconds() - t0) & 0x7FFFFFFF;
+  const int elapsed = (GetTickMilliseconds(0) - t0) & 0x7FFFFFFF;
   if (elapsed < 16) Sleep(uint32_t(16 - elapsed));
   if (ProcessFrameEvents() != 0 || IsKeyDown(KEY_CODE_ESCAPE)) return FrameResult::Quit;
   return FrameResult::Continue;

@@ -8,10 +8,10 @@ using namespace tervalo;
 namespace tumblewick {
 
 void WaitWhileSoundPlays(int sound) {
-  const int start = GetTickMilliseconds();
+  const int start = GetTickMilliseconds(0);
   while (IsSoundHandlePlaying(sound) == 1) {
     if (ProcessFrameEvents() != 0) return;
-    if (((GetTickMilliseconds() - start) & 0x7FFFFFFF) > 15000) return;
+    if (((GetTickMilliseconds(0) - start) & 0x7FFFFFFF) > 15000) return;
     Sleep(1);
   }
 }

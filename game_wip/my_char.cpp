@@ -148,10 +148,10 @@ void MyChar::StepPlayerDeath() {
   if (!dying) {
     vy = -8;
     PlaySoundHandle(hitSound, PLAY_MODE_ASYNC, 1);
-    deathTime = GetTickMilliseconds();
+    deathTime = GetTickMilliseconds(0);
   }
   dying = 1;
-  const int elapsed = (GetTickMilliseconds() - deathTime) & 0x7FFFFFFF;
+  const int elapsed = (GetTickMilliseconds(0) - deathTime) & 0x7FFFFFFF;
   if (elapsed > 300) ApplyVerticalMove(vy);  // the body hops up and falls through everything
   if (y <= 0) {
     y = -32;
