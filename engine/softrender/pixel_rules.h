@@ -65,7 +65,7 @@ inline uint16_t HalfAverage16(uint32_t s, uint32_t d) {
   return static_cast<uint16_t>(((s >> 1) & 0x7BEFu) + ((d >> 1) & 0x7BEFu));
 }
 
-// Internal rule ids: the drawn blend modes, plus the special cases of the whole-image paste.
+// Internal rule ids: the drawn blend modes, plus the cases only the whole-image paste has.
 enum PixelRule : int {
   RULE_NONE = BLEND_MODE_NONE,
   RULE_ALPHA = BLEND_MODE_ALPHA,
