@@ -9,6 +9,7 @@
 #include "engine/core/tracked_memory.h"
 #include "engine/core/window_helpers.h"
 #include "engine/file/arc_file.h"
+#include "engine/image/memimg.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/kernel/timer_period.h"
 #include "platform/window/cursor.h"
@@ -86,7 +87,7 @@ int ShutDownEngineInner() {
     WriteLogText("ＣＯＭを終了... 完了\n");
     g_SystemState.com_initialised = 0;
   }
-  // images: TerminateSoftImages() is connected here.
+  TerminateSoftImages();
   run.initialised = 0;
   if (g_SystemState.settings.no_own_window == 0) {
     while (ProcessFrameEventsInner() == 0 && run.quit == 0 && run.destroyed == 0) {
