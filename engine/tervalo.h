@@ -5,3 +5,5 @@
 #include "engine/core/log.h"
 #include "engine/core/engine_frame.h"
 #include "engine/core/random.h"
+#include "engine/file/file_table.h"
+#include "engine/file/scan_formatted.h"
