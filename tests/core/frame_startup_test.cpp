@@ -254,3 +254,26 @@ TEST_F(EngineTest, FatalErrorEndsTheEngineLogsTheBoundedMessageAndExits) {
   EXPECT_NE(log.find("ＣＯＭを終了... 完了\r\n", at), std::string::npos);
   EXPECT_NE(log.find("Alloc memory dump", at), std::string::npos);
 }
+
+TEST_F(EngineTest, FullScreen320x240RunsAs640x480WithEmulation) {
+  g_SystemState.window_mode = 0;
+  g_GraphicsState.screen_width = 320;
+  g_GraphicsState.screen_height = 240;
+  ASSERT_EQ(StartUpEngine(), 0);
+  EXPECT_EQ(IsWindowMode(), 0);
+  EXPECT_EQ(g_GraphicsState.emulate_320x240, 1);
+  EXPECT_EQ(g_GraphicsState.screen_width, 640);
+  EXPECT_EQ(g_GraphicsState.screen_height, 480);
+  ShutDownEngine();
+  g_GraphicsState.emulate_320x240 = 0;
+
+  // Not offered and software only: a window instead.
+  g_SystemState.window_mode = 0;
+  g_GraphicsState.screen_width = 320;
+  g_GraphicsState.screen_height = 240;
+  g_GraphicsState.software_only = 1;
+  ASSERT_EQ(StartUpEngine(), 0);
+  EXPECT_EQ(IsWindowMode(), 1);
+  EXPECT_EQ(g_GraphicsState.emulate_320x240, 0);
+  g_GraphicsState.software_only = 0;
+}
