@@ -45,7 +45,9 @@ void CheckFullScreenSize() {
   bool small = width == 320 && height == 240;
   if (!offered && !(small && g_GraphicsState.software_only == 0)) ChangeWindowMode(1);
   if (small && g_SystemState.window_mode == 0) {
-    // graphics: setting the 320 x 240 emulation flag and the requested size 640 x 480 is connected here.
+    g_GraphicsState.emulate_320x240 = 1;
+    g_GraphicsState.screen_width = 640;
+    g_GraphicsState.screen_height = 480;
   }
 }
 
