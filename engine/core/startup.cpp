@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include "engine/core/graphics_link.h"
+#include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
+#include "engine/graphics/graphics_system.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/core/log.h"
 #include "engine/core/main_window.h"
@@ -46,7 +48,9 @@ void CheckFullScreenSize() {
   bool small = width == 320 && height == 240;
   if (!offered && !(small && g_GraphicsState.software_only == 0)) ChangeWindowMode(1);
   if (small && g_SystemState.window_mode == 0) {
-    // graphics: setting the 320 x 240 emulation flag and the requested size 640 x 480 is connected here.
+    g_GraphicsState.emulate_320x240 = 1;
+    g_GraphicsState.screen_width = 640;
+    g_GraphicsState.screen_height = 480;
   }
 }
 
@@ -94,7 +98,7 @@ int StartUpEngineInner() {
     // sound: StartSoundSystem() is connected here (its result is ignored: the engine runs without sound).
   }
   if (!failed && settings.skip_graphics == 0) {
-    // graphics: failed = StartGraphicsSystem() < 0 is connected here.
+    failed = StartGraphicsSystem() < 0;
   }
   if (failed) {
     ShutDownEngineInner();
@@ -106,7 +110,8 @@ int StartUpEngineInner() {
   if (g_SystemState.window_mode == 0 && settings.user_window == 0 && settings.no_own_window == 0)
     ForceForegroundWindow(g_SystemState.main_window, 1);
   // screen log: InitScreenLog() is connected here.
-  // graphics: SelectDrawTarget(DRAW_TARGET_BACK) then SelectDrawTarget(DRAW_TARGET_FRONT) are connected here.
+  SelectDrawTarget(DRAW_TARGET_BACK);
+  SelectDrawTarget(DRAW_TARGET_FRONT);
   if (settings.skip_graphics == 0) {
     // graphics: StartModelSystem() is connected here.
   }

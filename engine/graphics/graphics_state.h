@@ -47,6 +47,9 @@ struct GraphicsState {
   int64_t refresh_period_us;   // -1 = not measured
   int64_t last_flip_time_us;
 
+  // The draw area exactly as last requested; a window move applies it again.
+  RECT requested_draw_area;
+
   // Draw-target lock.
   int target_locked;
 };
