@@ -10,18 +10,10 @@ namespace {
 
 class GraphFileTest : public GraphicsTest {
  protected:
-  void SetUp() override {
-    GraphicsTest::SetUp();
-    char folder[] = "/tmp/graph_file_testXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
-  }
   void TearDown() override {
-    GraphicsTest::TearDown();
     for (const char* name : {"/sprite.png", "/sheet.bmp", "/photo.jpg"}) unlink((folder_ + name).c_str());
-    rmdir(folder_.c_str());
+    GraphicsTest::TearDown();
   }
-  std::string folder_;
 };
 
 uint16_t As565(uint32_t c) { return Rgb565((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
