@@ -12,7 +12,6 @@ inline constexpr int GRAPH_HANDLE_MAX = 32768;
 
 // Store format indices of software stores (the hardware ones come with the device).
 enum GraphFormatIndex {
-  GRAPH_FORMAT_RGB16 = 0,
   GRAPH_FORMAT_SOFT16 = 15,
   GRAPH_FORMAT_SOFT_ALPHA16 = 16,
   GRAPH_FORMAT_SOFT32 = 17,

@@ -36,15 +36,6 @@ int FailStore(int graph, const char* message) {
 
 }  // namespace
 
-int MapGraphFormatRequestToIndex(const GraphFormatRequest* request) {
-  if (request->block_compression >= 1 && request->block_compression <= 5) return 5 + request->block_compression;
-  int wide = request->color_bits != 16 ? 1 : 0;
-  if (request->drawable != 0) return (request->alpha != 0 || request->alpha_test != 0) ? 13 : 11 + wide;
-  if (request->alpha != 0) return 2 + wide;
-  if (request->alpha_test != 0) return 4 + wide;
-  return wide;
-}
-
 int SetupGraphStore(int graph, int width, int height, int alpha, int palette, int /*block_compression*/,
                     int /*mip_levels*/) {
   if (LookupGraphRecord(graph) == nullptr) return -1;

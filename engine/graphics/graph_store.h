@@ -10,6 +10,5 @@ struct GraphImage;
 int SetupGraphStore(int graph, int width, int height, int alpha, int palette, int block_compression, int mip_levels);
 int AllocGraphForGraphImage(const GraphImage* image, const GraphImage* alpha_image, int ignored);
 int BuildGraphDrawTiles(int graph);
-int MapGraphFormatRequestToIndex(const GraphFormatRequest* request);
 
 }  // namespace tervalo
