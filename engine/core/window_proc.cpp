@@ -9,6 +9,7 @@
 #include "engine/core/tracked_memory.h"
 #include "engine/core/window_helpers.h"
 #include "engine/core/window_mode.h"
+#include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_info.h"
@@ -115,7 +116,7 @@ void HandlePaint(HWND window) {
       RedrawInactiveImage(device_context);
     } else if (run.initialised == 0) {
       // The window's pixels belong to the graphics device; before it exists there is no background to paint.
-    } else {
+    } else if (GetDrawTarget() == DRAW_TARGET_BACK) {
       // The paint shows the back screen unpaced.
       int paced = GetPresentVSyncFlag();
       SetPresentVSyncFlag(0);

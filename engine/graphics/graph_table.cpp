@@ -71,6 +71,11 @@ int IsGraphHandleValid(int handle) { return LookupGraphRecord(handle) != nullptr
 int ReleaseGraph(int graph, int /*flag*/) {
   GraphRecord* record = LookupGraphRecord(graph);
   if (record == nullptr) return -1;
+  // Drawing must not go on into the pixels about to be freed: the back screen takes over.
+  if (g_GraphicsState.software_target == &record->view) {
+    g_GraphicsState.software_target = g_GraphicsState.software_screen;
+    g_DrawState.draw_target = DRAW_TARGET_BACK;
+  }
   // Movies come with their own subsystem; no graphic holds one before then.
   if (record->store != nullptr) {
     if (record->store->request.software != 0) ReleaseMemImg(&record->view);
@@ -119,8 +124,8 @@ int SetGraphSourceFile(int graph, const char* path, int source_graph) {
   if (record == nullptr) return -1;
   DropSourceName(record);
   if (path != nullptr) {
-    char full_path[1024];
-    MakeFullPath(path, full_path, nullptr);
+    char full_path[FULL_PATH_SIZE];
+    if (MakeFullPath(path, full_path, nullptr) != 0) return -1;
     size_t length = std::strlen(full_path);
     auto* name = static_cast<GraphSourceName*>(
         AllocTrackedMemory(static_cast<int64_t>(sizeof(GraphSourceName) + length), __FILE__, __LINE__));

@@ -105,6 +105,15 @@ TEST_F(DrawSettingsTest, TargetsKeepTheAreaOnlyAtTheSameSize) {
   EXPECT_EQ(ScreenPixel(18, 10), 0);
 }
 
+TEST_F(DrawSettingsTest, ReleasingTheTargetGraphicFallsBackToTheBackScreen) {
+  int graph = CreateBlankGraph(8, 8, 0);
+  ASSERT_EQ(SelectDrawTarget(graph), 0);
+  ASSERT_EQ(ReleaseGraph(graph, 0), 0);
+  EXPECT_EQ(GetDrawTarget(), DRAW_TARGET_BACK);
+  ASSERT_EQ(DrawFilledRect(0, 0, 2, 2, 0xFFFF), 0);
+  EXPECT_EQ(ScreenPixel(1, 1), 0xFFFF);
+}
+
 TEST_F(DrawSettingsTest, CameraOfTheTargetShowsZZeroAtPixelScale) {
   // d = (48 / 2) / tan 30 degrees; a point at z = 0 lands at pixel scale, with world y pointing up.
   float d = 24.0f / 0.57735026f;
