@@ -129,6 +129,27 @@ TEST_F(PatternDrawingTest, CaptureIntoAGraphicAndDrawItBack) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(ScreenPixel(30 + x, 30 + y), As565(Pattern(x, y)));
 }
 
+TEST_F(PatternDrawingTest, BlendGraphMustCoverTheGraphic) {
+  int small = CreateBlankGraph(2, 2, 0);
+  int large = CreateBlankGraph(8, 8, 0);
+  ASSERT_EQ(AttachBlendGraph(small, 128, 16), 0);
+  EXPECT_EQ(g_DrawState.transition_param, 128);
+  EXPECT_EQ(BlitGraph(0, 0, graph_, 0), -1) << "a 2 x 2 blend graph with a 4 x 2 graphic";
+  EXPECT_EQ(BlitGraphStretched(0, 0, 8, 8, graph_, 0), -1);
+  EXPECT_EQ(ScreenPixel(0, 0), background_);
+  EXPECT_EQ(AttachBlendGraph(12345, 0, 0), -1);
+  EXPECT_EQ(g_DrawState.blend_graph, small) << "a refused handle changes nothing";
+  ASSERT_EQ(AttachBlendGraph(large, 300, -4), 0);
+  EXPECT_EQ(g_DrawState.transition_param, 255);
+  EXPECT_EQ(g_DrawState.transition_range, 0);
+  EXPECT_EQ(BlitGraph(0, 0, graph_, 0), 0);
+  ReleaseGraph(large, 0);
+  EXPECT_EQ(BlitGraph(0, 0, graph_, 0), -1) << "the attached blend graph is gone";
+  ASSERT_EQ(AttachBlendGraph(-1, 0, 0), 0);
+  EXPECT_EQ(BlitGraph(0, 0, graph_, 0), 0);
+  EXPECT_EQ(ScreenPixel(0, 0), As565(kRed));
+}
+
 TEST_F(PatternDrawingTest, EmptyAreaDrawsNothingAndStillChecksMirroredHandles) {
   ASSERT_EQ(SetDrawClipRect(10, 10, 10, 200), 0);
   EXPECT_EQ(g_DrawState.empty_area, 1);

@@ -69,8 +69,31 @@ TEST_F(GraphFileTest, SceneFromFilesDrawsExactly) {
   EXPECT_EQ(std::string(sprite->source_name->path), folder_ + "/sprite.png");
 }
 
+std::string ReadText(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return "";
+  std::string text;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+TEST_F(GraphFileTest, FileDrawnOnceLeavesNoHandle) {
+  std::string png = folder_ + "/sprite.png";
+  ASSERT_TRUE(WritePngFile(png, 8, 8, SpriteColor));
+  int live = g_GraphTable.live_count;
+  ASSERT_EQ(BlitGraphFile(3, 4, png.c_str(), 0), 0);
+  EXPECT_EQ(g_GraphTable.live_count, live);
+  EXPECT_EQ(ScreenPixel(3, 4), As565(0xFF0000));
+  EXPECT_EQ(ScreenPixel(10, 11), As565(kSceneKey)) << "drawn without transparency, the key colour shows";
+}
+
 TEST_F(GraphFileTest, MissingAndUnreadableFiles) {
   EXPECT_EQ(ReadGraphFile((folder_ + "/missing.png").c_str(), 0), -1);
+  std::string expected = "グラフィックファイル " + folder_ + "/missing.png がありません";
+  EXPECT_NE(ReadText(folder_ + "/Log.txt").find(expected), std::string::npos);
   int handles[2] = {-1, -1};
   EXPECT_EQ(ReadDividedGraphFile((folder_ + "/missing.png").c_str(), 2, 2, 1, 4, 4, handles, 0), -1);
   std::string junk = folder_ + "/sprite.png";
