@@ -5,6 +5,7 @@
 #include "engine/core/graphics_link.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/graphics_state.h"
+#include "engine/graphics/graphics_system.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/core/log.h"
 #include "engine/core/system_state.h"
@@ -31,7 +32,7 @@ int ChangeWindowMode(int flag) {
   run.mode_change_in_progress = 1;
   ApplyWindowModeStyle();
   int result = 0;
-  // graphics: result = SwitchScreenMode(-1, -1, -1, 1, -1) is connected here.
+  result = SwitchScreenMode(-1, -1, -1, 1, -1);
   // The display reports its change with WM_DISPLAYCHANGE; a switch that changed no mode reports nothing,
   // so the wait is bounded.
   uint32_t start = timeGetTime();

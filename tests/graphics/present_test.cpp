@@ -61,6 +61,40 @@ TEST_F(PresentTest, EmulatedQuarterScreenIsShownDoubled) {
   SetEmulate320x240Flag(0);
 }
 
+TEST_F(PresentTest, FullScreen320x240RunsAs640x480WithEmulation) {
+  ShutDownEngine();
+  ASSERT_EQ(RequestScreenMode(320, 240, 16, 60), 0);
+  ChangeWindowMode(0);
+  ASSERT_EQ(StartUpEngine(), 0);
+  EXPECT_EQ(IsFullScreen(), 1);
+  EXPECT_EQ(g_GraphicsState.screen_width, 640);
+  EXPECT_EQ(g_GraphicsState.emulate_320x240, 1);
+  int w = 0;
+  int h = 0;
+  GetScreenModeInfo(&w, &h, nullptr);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 240);
+  ASSERT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
+  ASSERT_EQ(DrawFilledRect(0, 0, 1, 1, PackScreenColor(0, 255, 0)), 0);
+  ASSERT_EQ(PresentScreen(), 0);
+  EXPECT_EQ(Shown(1, 1), 0x00FF00u);
+  EXPECT_EQ(Shown(2, 2), 0u);
+  ShutDownEngine();
+  g_GraphicsState.emulate_320x240 = 0;
+  ChangeWindowMode(1);
+}
+
+TEST_F(PresentTest, WindowModeChangeWhileRunningRestartsGraphics) {
+  int graph = CreateBlankGraph(4, 4, 0);
+  ASSERT_EQ(ChangeWindowMode(0), 0);
+  EXPECT_EQ(IsFullScreen(), 1);
+  EXPECT_EQ(IsGraphHandleValid(graph), 0);
+  EXPECT_EQ(g_GraphicsState.started, 1);
+  ASSERT_EQ(ChangeWindowMode(1), 0);
+  EXPECT_EQ(IsFullScreen(), 0);
+  EXPECT_EQ(DrawFilledRect(0, 0, 4, 4, 0xFFFF), 0);
+}
+
 TEST_F(PresentTest, ThirtyTwoBitScreen) {
   ASSERT_NO_FATAL_FAILURE(Start(64, 48, 32));
   EXPECT_EQ(PackScreenColor(255, 128, 0), 0xFFFF8000u);
