@@ -92,7 +92,7 @@ int SetDrawClipRect(int x1, int y1, int x2, int y2) {
   g_GraphicsState.requested_draw_area = RECT{x1, y1, x2, y2};
   int width = 0;
   int height = 0;
-  if (s.draw_target <= DRAW_TARGET_BACK && s.draw_target >= -5) {  // -3 and -5 draw to the back screen
+  if (IsScreenDrawTarget(s.draw_target)) {
     width = g_GraphicsState.screen_width;
     height = g_GraphicsState.screen_height;
   } else {

@@ -4,12 +4,13 @@
 #include <cstdint>
 
 #include "engine/core/rect.h"
-#include "engine/graphics/matrix.h"
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/matrix.h"
 
 namespace tervalo {
 
-inline constexpr int BLEND_MODE_LAST = 12;
+// The highest blend mode there is; ChangeBlendMode refuses others.
+inline constexpr int BLEND_MODE_LAST = BLEND_MODE_DEVICE_SUBTRACT;
 
 int ChangeBlendMode(int mode, int parameter);
 int SetDrawTint(int red, int green, int blue);

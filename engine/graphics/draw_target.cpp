@@ -12,11 +12,6 @@ namespace tervalo {
 
 namespace {
 
-inline constexpr int FRONT_TARGET_TIMER_ID = 0x7FFF;
-inline constexpr int FRONT_TARGET_PERIOD_MS = 32;
-
-bool IsScreenTarget(int target) { return target >= -5 && target <= -2; }
-
 // A rectangle inside the draw target: 0 <= left < right <= width, and the same for y.
 bool IsInsideTarget(const RECT& r) {
   return r.left >= 0 && r.left < r.right && r.right <= g_DrawState.target_width && r.top >= 0 &&
@@ -53,7 +48,7 @@ int SelectDrawTarget(int target) {
   if (g_GraphicsState.started == 0) return -1;
   if (!IsWindowPainting()) WaitWhileInactive();
   GraphRecord* record = nullptr;
-  if (!IsScreenTarget(target)) {
+  if (!IsScreenDrawTarget(target)) {
     record = LookupGraphRecord(target);
     if (record == nullptr || record->store == nullptr || record->store->request.drawable == 0) return -1;
   }
@@ -77,7 +72,7 @@ int GetDrawTarget() { return g_DrawState.draw_target; }
 int GetGraphOrScreenSize(int graph, int* width, int* height) {
   int w = 0;
   int h = 0;
-  if (IsScreenTarget(graph)) {
+  if (IsScreenDrawTarget(graph)) {
     // -3 and -5 draw to the back screen, so they answer with its size too.
     w = g_GraphicsState.screen_width;
     h = g_GraphicsState.screen_height;
