@@ -189,6 +189,8 @@ int CreateSubGraph(int x, int y, int width, int height, int source_graph) {
 }
 
 int CreateBlankGraph(int width, int height, int /*ignored*/) {
+  // Before start-up the table is emptied again by the start, which would lose the graphic.
+  if (g_GraphicsState.started == 0) return -1;
   WaitWhileInactive();
   if (width <= 0 || height <= 0) return -1;
   int graph = AllocGraphRecord();

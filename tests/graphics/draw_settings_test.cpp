@@ -163,6 +163,8 @@ TEST(DrawingBeforeStartUpTest, EveryDrawRefuses) {
   EXPECT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), -1);
   EXPECT_EQ(PresentScreen(), -1);
   EXPECT_EQ(ReleaseAllGraphs(0), 0);
+  EXPECT_EQ(CreateBlankGraph(4, 4, 0), -1);
+  EXPECT_EQ(g_GraphTable.live_count, 0);
 }
 
 TEST(ScreenModeRequestTest, RefusesBadSizesAndDepths) {
