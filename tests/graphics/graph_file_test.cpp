@@ -90,6 +90,38 @@ TEST_F(GraphFileTest, FileDrawnOnceLeavesNoHandle) {
   EXPECT_EQ(ScreenPixel(10, 11), As565(kSceneKey)) << "drawn without transparency, the key colour shows";
 }
 
+uint32_t AlphaColor(int x, int) { return x < 4 ? 0x000000u : 0xFFFFFFu; }
+
+TEST_F(GraphFileTest, AlphaFileCutsOutWhatItMarksClear) {
+  std::string png = folder_ + "/sprite.png";
+  std::string alpha = folder_ + "/sprite_a.png";
+  ASSERT_TRUE(WritePngFile(png, 8, 8, SpriteColor));
+  ASSERT_TRUE(WritePngFile(alpha, 8, 8, AlphaColor));
+  int graph = ReadGraphFile(png.c_str(), 0);
+  unlink(alpha.c_str());
+  ASSERT_GE(graph, 0);
+  EXPECT_EQ(LookupGraphRecord(graph)->store->request.alpha, 1);
+  uint16_t background = PackScreenColor(40, 80, 120);
+  ASSERT_EQ(DrawFilledRect(0, 0, kScreenWidth, kScreenHeight, background), 0);
+  ASSERT_EQ(BlitGraph(2, 2, graph, 1), 0);
+  EXPECT_EQ(ScreenPixel(2, 2), background) << "alpha 0";
+  EXPECT_EQ(ScreenPixel(6, 2), As565(0x00FF00)) << "alpha 255";
+}
+
+TEST_F(GraphFileTest, PixelsReplacedFromAFileHeldInMemory) {
+  std::string png = folder_ + "/sprite.png";
+  ASSERT_TRUE(WritePngFile(png, 8, 8, SpriteColor));
+  std::string bytes = ReadText(png);
+  int graph = CreateBlankGraph(8, 8, 0);
+  ASSERT_EQ(ReplaceGraphPixelsFromMemory(bytes.data(), static_cast<int>(bytes.size()), graph, nullptr, 0, 0, 0), 0);
+  ASSERT_EQ(BlitGraph(0, 0, graph, 0), 0);
+  EXPECT_EQ(ScreenPixel(0, 0), As565(0xFF0000));
+  EXPECT_EQ(ScreenPixel(0, 7), As565(0x0000FF));
+  int small = CreateBlankGraph(4, 4, 0);
+  EXPECT_EQ(ReplaceGraphPixelsFromMemory(bytes.data(), static_cast<int>(bytes.size()), small, nullptr, 0, 0, 0), -1);
+  EXPECT_EQ(ReplaceGraphPixelsFromMemory("junk", 4, graph, nullptr, 0, 0, 0), -1);
+}
+
 TEST_F(GraphFileTest, MissingAndUnreadableFiles) {
   EXPECT_EQ(ReadGraphFile((folder_ + "/missing.png").c_str(), 0), -1);
   std::string expected = "グラフィックファイル " + folder_ + "/missing.png がありません";
