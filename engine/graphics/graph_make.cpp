@@ -17,7 +17,7 @@ namespace {
 int LoadImageFile(const char* path, GraphImage* image, GraphImage* alpha_image) {
   *image = GraphImage{};
   *alpha_image = GraphImage{};
-  return LoadGraphImageWithAlpha(path, nullptr, 0, 0, nullptr, 0, 0, image, alpha_image, 0);
+  return LoadGraphImageWithAlpha(path, nullptr, 0, 0, nullptr, 0, ALPHA_IMAGE_FROM_FILE_NAME, image, alpha_image, 0);
 }
 
 void MirrorBoth(GraphImage* image, GraphImage* alpha_image) {
@@ -145,8 +145,10 @@ int ReplaceGraphPixelsFromMemory(const void* image_block, int size, int graph, c
                                  int alpha_size, int /*ignored*/, int mirror) {
   GraphImage image{};
   GraphImage alpha_image{};
-  int loaded = LoadGraphImageWithAlpha(nullptr, image_block, size, 1, alpha_block, alpha_size,
-                                       alpha_block != nullptr ? 1 : 0, &image, &alpha_image, 0);
+  // Without an alpha block no alpha image is looked for (there is no file name to derive one from).
+  int alpha_source = alpha_block != nullptr ? ALPHA_IMAGE_FROM_MEMORY : -1;
+  int loaded = LoadGraphImageWithAlpha(nullptr, image_block, size, 1, alpha_block, alpha_size, alpha_source, &image,
+                                       &alpha_image, 0);
   if (loaded < 0) return -1;
   GraphImage* alpha = loaded == 0 ? &alpha_image : nullptr;
   if (mirror == 1) MirrorBoth(&image, alpha);
