@@ -2,6 +2,7 @@
 // the front-target timer.
 #include "engine/core/system_state.h"
 #include "platform/kernel/clock.h"
+#include "platform/window/window.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace tervalo::testing {
@@ -137,6 +138,24 @@ TEST_F(PresentTest, FrontTargetPresentsOnItsOwnUntilAnotherTargetIsSelected) {
     ProcessFrameEvents();
   }
   EXPECT_EQ(platform::GetPresentCount(), stopped);
+}
+
+TEST_F(PresentTest, WindowPaintShowsTheBackScreenUnpaced) {
+  ProcessFrameEvents();
+  ASSERT_EQ(DrawFilledRect(0, 0, 64, 48, PackScreenColor(255, 255, 0)), 0);
+  int before = platform::GetPresentCount();
+  int64_t clock = platform::VirtualClockNanoseconds();
+  platform::PostMessageA(GetMainHwnd(), platform::WM_PAINT, 0, 0);
+  ProcessFrameEvents();
+  EXPECT_EQ(platform::GetPresentCount(), before + 1);
+  EXPECT_EQ(platform::VirtualClockNanoseconds(), clock) << "a paint does not wait for the display";
+  EXPECT_EQ(Shown(63, 47), 0xFFFF00u);
+  EXPECT_EQ(GetPresentVSyncFlag(), 1);
+  // With the front screen selected a paint leaves the showing to the timer.
+  ASSERT_EQ(SelectDrawTarget(DRAW_TARGET_FRONT), 0);
+  platform::PostMessageA(GetMainHwnd(), platform::WM_PAINT, 0, 0);
+  ProcessFrameEvents();
+  EXPECT_EQ(platform::GetPresentCount(), before + 1);
 }
 
 TEST_F(PresentTest, PresentsArePacedToTheVirtualDisplay) {
