@@ -9,6 +9,7 @@
 #include "engine/core/tracked_memory.h"
 #include "engine/core/window_helpers.h"
 #include "engine/file/arc_file.h"
+#include "engine/graphics/graphics_system.h"
 #include "engine/image/memimg.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/kernel/timer_period.h"
@@ -79,7 +80,7 @@ int ShutDownEngineInner() {
   // network: ShutDownNetWork() is connected here.
   // sound: DeleteCurrentMusic() is connected here.
   // graphics: EndModelSystem() is connected here.
-  // graphics: EndGraphicsSystem() is connected here.
+  EndGraphicsSystem();
   // input: EndInputSystem() is connected here.
   // sound: EndSoundSystem() is connected here.
   DestroyMainWindow();
