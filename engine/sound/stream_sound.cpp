@@ -17,27 +17,6 @@ void CloseReader(StreamReader* reader) {
   reader->stream = nullptr;
 }
 
-void ApplyPlaySettings(SoundRecord* record, SoundBufferRecord* buffer) {
-  int volume = record->volume;
-  if (record->one_shot_volume_flag) {
-    volume = record->one_shot_volume;
-    record->one_shot_volume_flag = 0;
-  }
-  SetSoundBufferVolume(buffer, volume);
-  int pan = record->pan;
-  if (record->one_shot_pan_flag) {
-    pan = record->one_shot_pan;
-    record->one_shot_pan_flag = 0;
-  }
-  SetSoundBufferPan(buffer, pan);
-  int frequency = record->frequency;
-  if (record->one_shot_frequency_flag) {
-    frequency = record->one_shot_frequency;
-    record->one_shot_frequency_flag = 0;
-  }
-  SetSoundBufferFrequency(buffer, frequency);
-}
-
 // Opens the entry's source by kind; on failure nothing of the entry is left.
 int OpenEntrySource(StreamEntryRecord* entry, const StreamReader* reader, int* consumed) {
   if (entry->source_kind == 3) {
@@ -339,7 +318,7 @@ int StartStreamPlayback(int sound, SoundBufferRecord** buffer, SoundRecord* reco
   }
   record->last_play_mode = play_mode;
   PrepareStreamSound(sound);
-  if (record->buffers[0].valid) ApplyPlaySettings(record, &record->buffers[0]);
+  if (record->buffers[0].valid) ApplySoundPlaySettings(record, &record->buffers[0]);
   return 0;
 }
 
