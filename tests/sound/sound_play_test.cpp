@@ -307,3 +307,31 @@ TEST(SoundSystem, EndsWhileTheCallerHoldsTheSoundLock) {
   EXPECT_EQ(StartSoundSystem(), -1);
   EXPECT_EQ(EndSoundSystem(), 0);
 }
+
+TEST_F(SoundTest, FeederThreadKeepsALoopingStreamAhead) {
+  SetSoundStoreMode(SOUND_STORE_COMPRESSED);
+  std::vector<int16_t> samples = Ramp(2 * 44100 - 123, 17);
+  int sound = LoadWave(samples);
+  SetSoundStoreMode(SOUND_STORE_PCM);
+  ASSERT_NE(sound, -1);
+  PlaySoundHandle(sound, PLAY_MODE_REPEAT, 1);
+  SoundRecord* record = GetSoundRecord(sound);
+  int ring = record->stream_buffer_bytes;
+  std::vector<int16_t> out;
+  for (int piece = 0; piece < 50; ++piece) {
+    // Only the feeder refills here: wait (really) until it has written 0.3 s past the cursor.
+    for (int i = 0; i < 1000; ++i) {
+      EnterSoundLock();
+      uint32_t cursor = 0;
+      GetSoundBufferCursor(&record->buffers[0], &cursor);
+      int ahead = ((record->write_position - static_cast<int>(cursor)) % ring + ring) % ring;
+      LeaveSoundLock();
+      if (ahead >= 26460) break;
+      timespec ts{0, 5000000};
+      nanosleep(&ts, nullptr);
+    }
+    std::vector<int16_t> left = RenderLeft(4410);
+    out.insert(out.end(), left.begin(), left.end());
+  }
+  for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], samples[i % samples.size()]) << i;
+}
