@@ -335,3 +335,30 @@ TEST_F(SoundTest, FeederThreadKeepsALoopingStreamAhead) {
   }
   for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], samples[i % samples.size()]) << i;
 }
+
+TEST_F(SoundTest, StreamEntriesPlayInTurnWithTheirLoopCounts) {
+  std::vector<int16_t> a = Ramp(5000, 3);
+  std::vector<int16_t> b = Ramp(7000, 29);
+  std::vector<uint8_t> file_a = MakeWave(PcmFormatBody(1, 44100, 16), SamplesToBytes(a));
+  std::vector<uint8_t> file_b = MakeWave(PcmFormatBody(1, 44100, 16), SamplesToBytes(b));
+  std::vector<uint8_t> stereo = MakeWave(PcmFormatBody(2, 44100, 16), SamplesToBytes(b));
+  int sound = AddSoundData(-1);
+  ASSERT_EQ(AddStreamDataFromMemory(file_a.data(), static_cast<int>(file_a.size()), 1, sound, 2, -1), 0);
+  ASSERT_EQ(AddStreamDataFromMemory(file_b.data(), static_cast<int>(file_b.size()), 0, sound, 0, -1), 0);
+  EXPECT_EQ(AddStreamDataFromMemory(stereo.data(), static_cast<int>(stereo.size()), 0, sound, 2, -1), -1);
+  ASSERT_EQ(AddStreamDataFromMemory(file_a.data(), static_cast<int>(file_a.size()), 0, sound, 3, -1), 0);
+  EXPECT_EQ(AddStreamDataFromMemory(file_a.data(), static_cast<int>(file_a.size()), 0, sound, 2, -1), -1);
+  SoundRecord* record = GetSoundRecord(sound);
+  EXPECT_EQ(record->entry_count, 3);
+  EXPECT_EQ(record->total_frames, 5000 + 7000 + 5000);
+  ASSERT_EQ(PrepareStreamSound(sound), 0);
+
+  // The first entry twice (loop count 1), then the second, then the third, then silence.
+  std::vector<int16_t> expected;
+  for (const auto* part : {&a, &a, &b, &a}) expected.insert(expected.end(), part->begin(), part->end());
+  PlaySoundHandle(sound, PLAY_MODE_ASYNC, 1);
+  std::vector<int16_t> out = RenderStream(sound, 44100);
+  EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + static_cast<long>(expected.size())), expected);
+  for (size_t i = expected.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
+  EXPECT_EQ(IsSoundHandlePlaying(sound), 0);
+}
