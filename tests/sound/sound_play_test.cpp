@@ -259,16 +259,23 @@ TEST_F(SoundTest, BadFilesLeaveNothingBehind) {
   EXPECT_EQ(LoadSoundHandleFromFile("/nonexistent/folder/none.wav", 3, -1), -1);
 }
 
-TEST_F(SoundTest, LoadsFromAFile) {
-  std::vector<int16_t> samples = Ramp(2000, 9);
+TEST_F(SoundTest, LoadsFromAFileInEachStoreMode) {
+  std::vector<int16_t> samples = Ramp(20000, 9);
   std::string path = TempPath(".wav");
   WriteFileBytes(path, MakeWave(PcmFormatBody(1, 44100, 16), SamplesToBytes(samples)));
-  int sound = LoadSoundHandleFromFile(path.c_str(), 12, -1);
+  for (int mode : {SOUND_STORE_PCM, SOUND_STORE_COMPRESSED, SOUND_STORE_FILE}) {
+    SCOPED_TRACE(mode);
+    SetSoundStoreMode(mode);
+    int sound = LoadSoundHandleFromFile(path.c_str(), 12, -1);
+    SetSoundStoreMode(SOUND_STORE_PCM);
+    ASSERT_NE(sound, -1);
+    EXPECT_EQ(GetSoundRecord(sound)->kind, mode == SOUND_STORE_PCM ? 0 : 1);
+    EXPECT_EQ(GetSoundRecord(sound)->buffer_count, mode == SOUND_STORE_PCM ? 10 : 1);
+    PlaySoundHandle(sound, PLAY_MODE_ASYNC, 1);
+    EXPECT_EQ(RenderStream(sound, 20000), samples);
+    EXPECT_EQ(DeleteSoundHandle(sound, 0), 0);
+  }
   unlink(path.c_str());
-  ASSERT_NE(sound, -1);
-  EXPECT_EQ(GetSoundRecord(sound)->buffer_count, 10);
-  PlaySoundHandle(sound, PLAY_MODE_ASYNC, 1);
-  EXPECT_EQ(RenderLeft(2000), samples);
 }
 
 TEST(SoundNotStarted, EveryCallRefuses) {
