@@ -2,6 +2,7 @@
 #include "engine/core/startup.h"
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include "engine/core/graphics_link.h"
@@ -13,6 +14,7 @@
 #include "engine/core/system_report.h"
 #include "engine/core/system_state.h"
 #include "engine/core/window_mode.h"
+#include "engine/file/arc_file.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/window/display.h"
@@ -22,14 +24,11 @@ namespace {
 
 using namespace platform;
 
-// file layer: reading the current directory through the table's GetDirProc is connected here.
+// The file layer keeps the start directory at any length; one too long for the fixed field is
+// named "." here, which is the same folder while the engine runs, so the log still has its folder.
 void ReadStartDirectory(char* buffer, size_t size) {
-  char path[4096];
-  if (getcwd(path, sizeof path) == nullptr) {
-    std::snprintf(buffer, size, ".");
-    return;
-  }
-  std::snprintf(buffer, size, "%s", Utf8ToEngineText(path).c_str());
+  const char* start = ReadFullStartDirectory();
+  std::snprintf(buffer, size, "%s", start[0] != '\0' && std::strlen(start) < size ? start : ".");
 }
 
 // Full screen at a size the display does not offer falls back to a window; 320 x 240 is emulated at 640 x 480.
@@ -47,7 +46,9 @@ void CheckFullScreenSize() {
   bool small = width == 320 && height == 240;
   if (!offered && !(small && g_GraphicsState.software_only == 0)) ChangeWindowMode(1);
   if (small && g_SystemState.window_mode == 0) {
-    // graphics: setting the 320 x 240 emulation flag and the requested size 640 x 480 is connected here.
+    g_GraphicsState.emulate_320x240 = 1;
+    g_GraphicsState.screen_width = 640;
+    g_GraphicsState.screen_height = 480;
   }
 }
 
@@ -60,8 +61,8 @@ int StartUpEngineInner() {
   g_SystemState.starting = 1;
   if (g_SystemState.window_mode == 0) CheckFullScreenSize();
   // movies: BuildYuvConversionTables() is connected here.
-  // file layer: ReleaseUnusedArchives() is connected here.
-  // file layer: InstallFileFunctionTable(nullptr) is connected here.
+  ReleaseUnusedArchives();
+  InstallFileFunctionTable(nullptr);
   ReadStartDirectory(g_SystemState.start_directory, sizeof g_SystemState.start_directory);
   SetLogFolder(g_SystemState.start_directory);
   CreateLogFile();
@@ -77,7 +78,7 @@ int StartUpEngineInner() {
   run.performance_frequency = frequency;
   run.performance_counter = frequency != 0 ? 1 : 0;
   LogSystemInformation();
-  // file layer: filling the file and memory StreamOps sets is connected here.
+  // The file and memory StreamOps sets are constant tables, filled at load.
   // Desktop composition has no switch to look up on Linux; SetDesktopComposition only records the state.
   // graphics: InstallGraphReloadCallback(nullptr) is connected here.
   if (g_SystemState.com_initialised == 0) {

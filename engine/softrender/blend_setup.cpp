@@ -15,7 +15,7 @@ BlendSetup MakeBlendSetup(int rule, int param, uint32_t tint) {
   b.tint_rows[2] = ScaleTable[(b.tint >> 16) & 0xFF];
   b.scale_param = ScaleTable[b.param];
   b.signed_param = SignedScaleTable[b.param] + 255;
-  b.mix64 = Mix64Table[b.param >> 2];
+  b.mix_weight = b.param >> 2;
   b.graph_factor = BlendGraphFactorTable;
   b.scale = ScaleTable;
   return b;

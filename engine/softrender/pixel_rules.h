@@ -77,6 +77,8 @@ enum PixelRule : int {
   RULE_AVERAGE = 100,      // parameter 128, plain variant
   RULE_MIX64 = 101,        // 16-bit, other parameters, plain variant
   RULE_COPY_WHOLE = 102,   // alpha source copied as it is
+  RULE_ADD_FULL = 103,     // add at parameter 255 without factors: the term is the tinted source
+  RULE_SUBTRACT_FULL = 104,
   RULE_SKIP = -1,          // nothing drawn
 };
 
@@ -96,7 +98,7 @@ struct BlendSetup {
   const int32_t* tint_rows[3];     // scale rows of the blue, green and red tint bytes
   const int32_t* scale_param;      // scale row of N
   const int32_t* signed_param;     // signed scale row of N, at its centre
-  const uint8_t (*mix64)[64];      // the plane of N / 4
+  int mix_weight;                  // N / 4, the weight of the six-bit mix
   const uint8_t* graph_factor;     // blend-graph pixel -> factor
   const int32_t (*scale)[256];     // whole scale table
 };
@@ -116,6 +118,23 @@ inline int SelectRule(int mode, int param, bool palette_triangle) {
     case BLEND_MODE_MULTIPLY_ALPHA: return RULE_MULTIPLY_ALPHA;
     default: return RULE_SKIP;
   }
+}
+
+// x / 63 for x in 0..63 * 63, as a multiply and shift (exact over that range, checked below).
+constexpr int Divide63(int x) { return (x * 2081) >> 17; }
+constexpr bool Divide63IsExact() {
+  for (int x = 0; x <= 63 * 63; ++x)
+    if (Divide63(x) != x / 63) return false;
+  return true;
+}
+static_assert(Divide63IsExact());
+
+// Whether a parameter-255 add or subtract without factors may use the source itself as its term.
+inline int RefineFullStrength(int rule, int param, bool graph, bool alpha_source) {
+  if (param != 255 || graph || alpha_source) return rule;
+  if (rule == RULE_ADD) return RULE_ADD_FULL;
+  if (rule == RULE_SUBTRACT) return RULE_SUBTRACT_FULL;
+  return rule;
 }
 
 template <class F>
@@ -145,12 +164,17 @@ inline typename F::T Combine(const BlendSetup& b, typename F::T d, uint32_t s, i
     if constexpr (F::kWide) return HalfAverage32(s, d); else return HalfAverage16(s, d);
   } else if constexpr (kRule == RULE_NONE && !kF && !kA && !kTint) {
     return static_cast<T>(s);
+  } else if constexpr ((kRule == RULE_ADD_FULL || kRule == RULE_SUBTRACT_FULL) && !kTint) {
+    uint32_t t = s & (F::kWide ? 0xFFFFFFu : 0xFFFFu);
+    if constexpr (kRule == RULE_ADD_FULL) return PackedAdd<F>(d, t); else return PackedSubtract<F>(d, t);
   } else {
     constexpr int kWeights = (kF ? 1 : 0) + (kA ? 1 : 0);
     int64_t weights = 1;
     if constexpr (kF) weights *= f;
     if constexpr (kA) weights *= a;
     uint32_t out = 0;
+    // Unrolled so the pixel loops around it can be vectorised.
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
       int sc = Channel<F>(s, c);
       int dc = Channel<F>(d, c);
@@ -158,7 +182,9 @@ inline typename F::T Combine(const BlendSetup& b, typename F::T d, uint32_t s, i
       if constexpr (kTint) sc = b.tint_rows[c][sc];
       int r = 0;
       if constexpr (kRule == RULE_MIX64) {
-        r = b.mix64[sc][dc];
+        r = Divide63(sc * b.mix_weight + dc * (63 - b.mix_weight));
+      } else if constexpr (kRule == RULE_ADD_FULL || kRule == RULE_SUBTRACT_FULL) {
+        r = sc;
       } else if constexpr (kRule == RULE_NONE) {
         if constexpr (kWeights == 0) r = sc; else r = MoveToward<kWeights>(dc, sc, weights);
       } else if constexpr (kRule == RULE_ALPHA || kRule == RULE_INVERT_SOURCE || kRule == RULE_MULTIPLY_ALPHA) {
@@ -182,8 +208,8 @@ inline typename F::T Combine(const BlendSetup& b, typename F::T d, uint32_t s, i
       }
       out |= static_cast<uint32_t>(r) << F::kShift[c];
     }
-    if constexpr (kRule == RULE_ADD) return PackedAdd<F>(d, out);
-    if constexpr (kRule == RULE_SUBTRACT) return PackedSubtract<F>(d, out);
+    if constexpr (kRule == RULE_ADD || kRule == RULE_ADD_FULL) return PackedAdd<F>(d, out);
+    if constexpr (kRule == RULE_SUBTRACT || kRule == RULE_SUBTRACT_FULL) return PackedSubtract<F>(d, out);
     if constexpr (F::kWide) out |= d & 0xFF000000u;
     return static_cast<T>(out);
   }
@@ -235,33 +261,39 @@ struct SourceContext {
   const void* palette;     // palette entries in the destination's format, or null
 };
 
-// Applies the skip tests and the rule to one destination pixel.
+// The new value of one destination pixel: the rule applied, or d itself when the pixel is skipped.
+// Written as selects where it can be, so that row loops can be vectorised.
 template <class F, class S, int kRule, bool kTint, bool kGraph, bool kTrans, int kFamily>
-inline void ApplyPixel(const BlendSetup& b, const SourceContext& sc, typename F::T* dp, typename S::Raw raw,
-                       int graph_byte) {
+inline typename F::T BlendedValue(const BlendSetup& b, const SourceContext& sc, typename F::T d,
+                                  typename S::Raw raw, int graph_byte) {
+  using T = typename F::T;
   int f = 0;
   if constexpr (kGraph) f = b.graph_factor[graph_byte];
   if constexpr (S::kAlpha) {
     int a = S::Alpha(raw);
     uint32_t colour = S::Colour(raw, nullptr);
     if constexpr (kRule == RULE_COPY_WHOLE) {
-      *dp = static_cast<typename F::T>(colour);
-      return;
-    }
-    if constexpr (kTrans) {
-      if (a == 0 && !(kFamily == FAMILY_TRIANGLE && kRule == RULE_MULTIPLY)) return;
-      if (a == 255) {
-        *dp = Combine<F, kRule, kTint, kGraph, false>(b, *dp, colour, f, 0);
-        return;
+      return static_cast<T>(colour);
+    } else {
+      if constexpr (kTrans) {
+        // Sprites are mostly fully opaque or fully clear: branches beat computing both results here.
+        if (a == 255) return Combine<F, kRule, kTint, kGraph, false>(b, d, colour, f, 0);
+        constexpr bool kKeepsZero = kFamily == FAMILY_TRIANGLE && kRule == RULE_MULTIPLY;
+        if (!kKeepsZero && a == 0) return d;
       }
+      return Combine<F, kRule, kTint, kGraph, true>(b, d, colour, f, a);
     }
-    *dp = Combine<F, kRule, kTint, kGraph, true>(b, *dp, colour, f, a);
   } else {
-    if constexpr (kTrans) {
-      if (static_cast<uint32_t>(raw) == sc.key) return;
-    }
-    *dp = Combine<F, kRule, kTint, kGraph, false>(b, *dp, S::Colour(raw, sc.palette), f, 0);
+    T r = Combine<F, kRule, kTint, kGraph, false>(b, d, S::Colour(raw, sc.palette), f, 0);
+    if constexpr (kTrans) return static_cast<uint32_t>(raw) == sc.key ? d : r;
+    return r;
   }
+}
+
+template <class F, class S, int kRule, bool kTint, bool kGraph, bool kTrans, int kFamily>
+inline void ApplyPixel(const BlendSetup& b, const SourceContext& sc, typename F::T* dp, typename S::Raw raw,
+                       int graph_byte) {
+  *dp = BlendedValue<F, S, kRule, kTint, kGraph, kTrans, kFamily>(b, sc, *dp, raw, graph_byte);
 }
 
 // Builds the per-draw constants from the draw settings and the renderer tables.

@@ -16,6 +16,9 @@
 using namespace tervalo;
 namespace pf = tervalo::platform;
 
+// SDL's X video start leaves one block of the D-Bus library allocated for the process's life.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 class DisplayTest : public EngineTest {
