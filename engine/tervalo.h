@@ -4,3 +4,4 @@
 // Each subsystem adds its public functions here as it is built.
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/input/input.h"
