@@ -30,7 +30,7 @@ int AttachHeadlessJoypad(const char* name, int axes, int buttons, int hats);
 void DetachHeadlessJoypad(int id);
 void SetHeadlessJoypadAxis(int id, int axis, int value);  // -32768..32767
 void SetHeadlessJoypadButton(int id, int button, bool down);
-void SetHeadlessJoypadHat(int id, int hat, int position);  // SOURCE_HAT_* bits
+void SetHeadlessJoypadHat(int id, int hat, int position);  // SDL_HAT_* bits
 
 // Which DirectInput versions can be created (both, by default; either backend).
 void SetDirectInputVersionsAvailable(bool version7, bool version8);
