@@ -10,21 +10,31 @@ export SDL_AUDIODRIVER=dummy
 echo "== installing missing packages"
 scripts/install-deps.sh
 
+# run_suite DIR DISPLAY-WRAPPER CMAKE-OPTIONS...
 run_suite() {
-  local dir=$1; shift
+  local dir=$1 wrap=$2; shift 2
   echo "== configuring $dir ($*)"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
   echo "== building $dir"
   cmake --build "$dir" -j "$jobs"
   echo "== testing $dir"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
+  (cd "$dir" && $wrap ctest --output-on-failure -j "$jobs" --timeout 300)
+}
+
+# Tests that need a real X window run under Xvfb; the rest ignore the display.
+with_display() {
+  if command -v xvfb-run >/dev/null 2>&1; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  else
+    "$@"
+  fi
 }
 
 if [ "${SANITIZE:-0}" = 1 ]; then
-  run_suite build-asan -DTERVALO_SANITIZE=ON -DTERVALO_WERROR=ON
+  run_suite build-asan "" -DTERVALO_SANITIZE=ON -DTERVALO_WERROR=ON
   exit 0
 fi
 
-run_suite build -DTERVALO_WERROR=ON
-run_suite build-asan -DTERVALO_SANITIZE=ON -DTERVALO_WERROR=ON -DTERVALO_BENCH=OFF
+run_suite build with_display -DTERVALO_WERROR=ON
+run_suite build-asan "" -DTERVALO_SANITIZE=ON -DTERVALO_WERROR=ON -DTERVALO_BENCH=OFF
 echo "== all tests passed"

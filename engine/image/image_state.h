@@ -1,4 +1,4 @@
-// image_state.h -- the images subsystem's global state: screen depth, user decoders and soft-image slots.
+// image_state.h -- the images subsystem's global state: user decoders and soft-image slots.
 #pragma once
 
 #include "engine/image/graph_image.h"
@@ -18,7 +18,6 @@ struct SoftImageRecord {
 };
 
 struct ImageState {
-  int screen_color_bits;  // graphics' requested depth; 16 until graphics sets it
   ImageLoaderCallback user_loaders[USER_IMAGE_LOADER_LIMIT];
   int user_loader_count;  // nothing in this program registers one
   SoftImageRecord* soft_images[SOFT_IMAGE_LIMIT];

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/core/tracked_memory.h"
+#include "engine/graphics/screen_info.h"
 #include "engine/image/convert_pixels.h"
 #include "engine/image/pixel_access.h"
 
@@ -172,7 +173,7 @@ int CreateMemImg(MEMIMG* view, int width, int height, int pitch, uint32_t transp
 
 int CreateScreenMemImg(MEMIMG* view, int width, int height, int format) {
   *view = MEMIMG{};
-  if (format == -1) format = GetMemImgScreenColorBits() == 16 ? MEMIMG_FORMAT_RGB565 : MEMIMG_FORMAT_XRGB8888;
+  if (format == -1) format = GetScreenColorBits() == 16 ? MEMIMG_FORMAT_RGB565 : MEMIMG_FORMAT_XRGB8888;
   return CreateMemImg(view, width, height, -1, 0, format, 0, 0, 0, nullptr);
 }
 

@@ -57,7 +57,7 @@ struct MEMIMG {
 
 int CreateMemImg(MEMIMG* view, int width, int height, int pitch, uint32_t transparent_color, int format,
                  int palette_flag, int alpha_flag, int extra_buffers_flag, void* caller_pixels);
-// format -1 follows the screen depth (GetMemImgScreenColorBits).
+// format -1 follows the screen depth that graphics reports (GetScreenColorBits).
 int CreateScreenMemImg(MEMIMG* view, int width, int height, int format);
 void MakeMemImgView(MEMIMG* view, const MEMIMG* source, int x, int y, int width, int height);
 int IsMemImgValid(const MEMIMG* view);
@@ -66,10 +66,6 @@ int CopyMemImg(MEMIMG* destination, const MEMIMG* source, const RECT* source_rec
                int destination_y);
 void WipeMemImg(MEMIMG* view, const RECT* rect, uint32_t value);
 const ColorLayout* GetMemImgColorLayout(int format, int alpha_flag, int palette_flag);
-
-// The screen colour depth that software images follow: 16 until graphics sets the requested depth.
-int GetMemImgScreenColorBits();
-void SetMemImgScreenColorBits(int bits);
 
 // Soft-image handles (HANDLE_KIND_SOFT_IMAGE): nothing in this build creates one; they are only deleted.
 int DeleteSoftImage(int handle);

@@ -87,6 +87,6 @@ int MapJoystickPosition(uint32_t position);
 
 namespace tervalo {
 int JoypadEnumCallback(const platform::DIDEVICEINSTANCEA* instance, void* context);
-// The thread whose keyboard the Windows path reads: the one that started input (the window's thread).
+// The Windows keyboard path reads only on the thread that made the main window (any, before there is one).
 bool IsInputThread();
 }  // namespace tervalo

@@ -1,14 +1,17 @@
 // input_system.cpp -- input start-up (DirectInput, or the Windows joystick interface), end and reacquiring.
 #include <cstring>
-#include <thread>
 
 #include "engine/core/log.h"
-#include "engine/input/frame_services.h"
+#include "engine/core/frame_events.h"
+#include "engine/core/startup.h"
+#include "engine/core/system_state.h"
 #include "engine/input/input.h"
 #include "engine/input/input_system.h"
 #include "engine/input/input_state.h"
 #include "platform/input/windows_input.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/thread.h"
+#include "platform/window/window.h"
 
 namespace tervalo {
 
@@ -20,7 +23,6 @@ using platform::DirectInput;
 using platform::DirectInputDevice;
 
 int g_start_in_progress = 0;
-std::thread::id g_input_thread;
 
 constexpr uint32_t kBackgroundLevel = platform::DISCL_NONEXCLUSIVE | platform::DISCL_BACKGROUND;  // 10
 constexpr uint32_t kForegroundLevel = platform::DISCL_EXCLUSIVE | platform::DISCL_FOREGROUND;     // 5
@@ -119,7 +121,7 @@ int StartDirectInputDevices() {
   if (state.mouse_device->SetDataFormat(&platform::c_dfDIMouse) < 0) {
     return FailFatally("マウスデバイスのデータ形式の設定に失敗しました");
   }
-  if (state.mouse_device->SetCooperativeLevel(nullptr, kBackgroundLevel) < 0) {
+  if (state.mouse_device->SetCooperativeLevel(GetMainHwnd(), kBackgroundLevel) < 0) {
     return FailFatally("マウスデバイスの協調レベルの設定に失敗しました");
   }
   WriteLogText("初期化成功\n");
@@ -132,7 +134,7 @@ int StartDirectInputDevices() {
     if (state.keyboard_device->SetDataFormat(&platform::c_dfDIKeyboard) < 0) {
       return FailFatally("キーボードデバイスのデータ形式の設定に失敗しました");
     }
-    if (state.keyboard_device->SetCooperativeLevel(nullptr, kBackgroundLevel) < 0) {
+    if (state.keyboard_device->SetCooperativeLevel(GetMainHwnd(), kBackgroundLevel) < 0) {
       return FailFatally("キーボードデバイスの協調レベルの設定に失敗しました");
     }
     platform::DIPROPDWORD buffer_size{{sizeof(platform::DIPROPDWORD), sizeof(platform::DIPROPHEADER), 0,
@@ -183,18 +185,20 @@ void StartWindowsJoystickMode() {
 
 }  // namespace
 
-bool IsInputThread() { return g_input_thread == std::thread::id() || g_input_thread == std::this_thread::get_id(); }
+bool IsInputThread() {
+  int window_thread = g_SystemState.run.window_thread;
+  return window_thread == 0 || window_thread == platform::GetCurrentThreadId();
+}
 
 int StartInputSystem() {
   InputState& state = g_InputState;
   if (state.direct_input != nullptr || g_start_in_progress) return 0;
   g_start_in_progress = 1;
-  g_input_thread = std::this_thread::get_id();
   ClearInputState();
 
   bool direct_input = state.direct_input_not_used == 0 && TryDirectInput();
   if (direct_input) {
-    // The window is the frame's to raise; here the messages waiting are handled first.
+    if (GetMainHwnd() != nullptr) platform::BringWindowToTop(GetMainHwnd());
     ProcessFrameEventsInner();
     EnumerateJoypads();
     if (StartDirectInputDevices() < 0) return -1;
@@ -243,7 +247,7 @@ int ReacquireInputDevices() {
     DirectInputDevice* device = state.joypads[pad].device;
     if (device == nullptr) continue;
     device->Unacquire();
-    device->SetCooperativeLevel(nullptr, level);
+    device->SetCooperativeLevel(GetMainHwnd(), level);
     device->Acquire();
   }
   if (state.keyboard_device != nullptr) {

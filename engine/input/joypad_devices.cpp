@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/core/system_state.h"
 #include "engine/input/input.h"
 #include "engine/input/input_system.h"
 #include "engine/input/input_state.h"
@@ -83,7 +84,7 @@ int JoypadEnumCallback(const platform::DIDEVICEINSTANCEA* instance, void* /*cont
     WriteLogText("ジョイパッドデバイスではありませんでした、又は設定に失敗しました\n");
     return platform::DIENUM_CONTINUE;
   }
-  if (device->SetCooperativeLevel(nullptr, kForegroundLevel) < 0) {
+  if (device->SetCooperativeLevel(GetMainHwnd(), kForegroundLevel) < 0) {
     WriteLogText("ジョイパッドデバイスの協調レベルの設定に失敗しました\n");
   }
   if (!SetAxisProperties(device, platform::DIPROP_RANGE, "ジョイパッドデバイスのＸ軸関係の設定に失敗しました\n",

@@ -2,7 +2,9 @@
 #include <cstring>
 
 #include "engine/core/log.h"
-#include "engine/input/frame_services.h"
+#include "engine/core/frame_events.h"
+#include "engine/core/startup.h"
+#include "engine/core/system_state.h"
 #include "engine/input/input.h"
 #include "engine/input/input_system.h"
 #include "engine/input/input_state.h"

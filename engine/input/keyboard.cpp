@@ -2,7 +2,9 @@
 #include <cstring>
 
 #include "engine/core/log.h"
-#include "engine/input/frame_services.h"
+#include "engine/core/frame_events.h"
+#include "engine/core/startup.h"
+#include "engine/core/system_state.h"
 #include "engine/input/input.h"
 #include "engine/input/input_system.h"
 #include "engine/input/input_state.h"
@@ -52,7 +54,7 @@ bool UseWindowsPath() {
   const InputState& state = g_InputState;
   return state.direct_input_not_used == 1 || state.keyboard_not_direct_input == 1 ||
          state.keyboard_device == nullptr ||
-         (state.keep_direct_input_keyboard == 0 && GetOsVersionCode() >= OS_VERSION_VISTA);
+         (state.keep_direct_input_keyboard == 0 && g_SystemState.info.os_version_code >= OS_VERSION_VISTA);
 }
 
 int PollWindowsKeyboard() {

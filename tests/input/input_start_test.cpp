@@ -1,6 +1,6 @@
 // input_start_test.cpp -- start-up in either mode, the joypads it finds, the key table it keeps, and the end.
 #include "engine/input/input.h"
-#include "input/frame_fixture.h"
+#include "input/input_fixture.h"
 
 using namespace tervalo;
 namespace hp = tervalo::platform;
@@ -23,8 +23,6 @@ TEST_F(InputStartTest, DirectInputModeFindsThePadsPluggedInBeforeStartUp) {
   EXPECT_EQ(g_InputState.joypads[0].vibration_power, 10000);
   EXPECT_NE(g_InputState.keyboard_device, nullptr);
   EXPECT_NE(g_InputState.mouse_device, nullptr);
-  EXPECT_GE(g_frame.pump_count, 1);  // a run before the joypads are enumerated
-  int pumped = g_frame.pump_count;
   EXPECT_TRUE(LogHas(u8"DirectInput関係初期化処理\r\n"));
   EXPECT_TRUE(LogHas(u8"デバイスの登録名:Pad A\r\n"));
   EXPECT_TRUE(LogHas(u8"ジョイパッドの追加は正常に終了しました\r\n"));
@@ -32,7 +30,6 @@ TEST_F(InputStartTest, DirectInputModeFindsThePadsPluggedInBeforeStartUp) {
   EXPECT_FALSE(LogHas(u8"DirectInput8"));
 
   EXPECT_EQ(StartInputSystem(), 0);  // already started: nothing happens
-  EXPECT_EQ(g_frame.pump_count, pumped);
   EXPECT_EQ(EndInputSystem(), 0);
   EXPECT_FALSE(IsInputStarted());
   EXPECT_TRUE(LogHas(u8"DirectInput 関連の終了処理... 完了\r\n"));
@@ -117,14 +114,13 @@ TEST_F(InputStartTest, DefaultKeyTableIsWrittenOnceAndSurvivesARestart) {
 }
 
 TEST_F(InputStartTest, QueriesStartInputUnlessTheWindowIsClosing) {
-  g_frame.closing = 1;
+  g_SystemState.run.closing = 1;
   hp::SetHeadlessKey(KEY_CODE_Z, true);
   EXPECT_EQ(IsKeyDown(KEY_CODE_Z), 0);
   EXPECT_EQ(ReadInputDeviceState(INPUT_DEVICE_KEYBOARD_PAD_1), 0);
   EXPECT_FALSE(IsInputStarted());
-  EXPECT_EQ(g_frame.wait_count, 2);
 
-  g_frame.closing = 0;
+  g_SystemState.run.closing = 0;
   EXPECT_EQ(IsKeyDown(KEY_CODE_Z), 0);  // starts input, reads nothing
   EXPECT_TRUE(IsInputStarted());
   NextMillisecond();
@@ -134,9 +130,9 @@ TEST_F(InputStartTest, QueriesStartInputUnlessTheWindowIsClosing) {
 TEST_F(InputStartTest, ReacquireSwitchesPadsBetweenForegroundAndBackground) {
   hp::AttachHeadlessJoypad("Pad", 2, 4, 0);
   ASSERT_EQ(StartInputSystem(), 0);
-  g_frame.active = 0;
+  g_SystemState.run.active = 0;
   EXPECT_EQ(ReacquireInputDevices(), 0);
-  g_frame.active = 1;
+  g_SystemState.run.active = 1;
   EXPECT_EQ(ReacquireInputDevices(), 0);
   int id = hp::AttachHeadlessJoypad("Late", 2, 4, 0);  // not found until input restarts
   (void)id;

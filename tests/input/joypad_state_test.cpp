@@ -2,7 +2,7 @@
 #include <climits>
 
 #include "engine/input/input.h"
-#include "input/frame_fixture.h"
+#include "input/input_fixture.h"
 
 using namespace tervalo;
 namespace hp = tervalo::platform;
@@ -108,7 +108,7 @@ TEST_F(JoypadStateTest, AnUnpluggedPadKeepsItsLastStateAndTheQuitFlagEndsTheRead
   NextMillisecond();
   EXPECT_EQ(PollJoypad(0), 0);
   EXPECT_EQ(ReadInputDeviceState(INPUT_DEVICE_PAD_1), JOY_STATE_RIGHT);
-  g_frame.quit = 1;
+  g_SystemState.run.quit = 1;
   NextMillisecond();
   EXPECT_EQ(PollJoypad(0), -1);
 }

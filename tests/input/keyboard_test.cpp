@@ -2,7 +2,7 @@
 #include <climits>
 
 #include "engine/input/input.h"
-#include "input/frame_fixture.h"
+#include "input/input_fixture.h"
 #include "platform/input/key_mapping.h"
 
 using namespace tervalo;
@@ -96,11 +96,11 @@ TEST_P(KeyboardTest, KeyCodesOutsideTheTableAreRefused) {
 
 TEST_P(KeyboardTest, TheQuitFlagStopsTheRefresh) {
   hp::SetHeadlessKey(KEY_CODE_Q, true);
-  g_frame.quit = 1;
+  g_SystemState.run.quit = 1;
   NextMillisecond();
   EXPECT_EQ(PollKeyboard(), 0);
   EXPECT_EQ(IsKeyDown(KEY_CODE_Q), 0);
-  g_frame.quit = 0;
+  g_SystemState.run.quit = 0;
   NextMillisecond();
   EXPECT_EQ(PollKeyboard(), 1);
   EXPECT_EQ(IsKeyDown(KEY_CODE_Q), 1);
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, KeyboardTest,
                          });
 
 TEST_F(InputTest, OlderSystemsReadTheKeyboardDevice) {
-  g_frame.os_version = 263;
+  g_SystemState.info.os_version_code = 263;
   ASSERT_EQ(StartInputSystem(), 0);
   hp::SetHeadlessKey(KEY_CODE_NUMPADENTER, true);
   NextMillisecond();

@@ -2,7 +2,7 @@
 #include <SDL.h>
 
 #include "engine/input/input.h"
-#include "input/frame_fixture.h"
+#include "input/input_fixture.h"
 
 using namespace tervalo;
 namespace hp = tervalo::platform;

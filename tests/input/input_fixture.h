@@ -1,31 +1,17 @@
-// frame_fixture.h -- a test-local frame for the input tests: window flags, a pump counter, fatal exits as throws.
+// input_fixture.h -- input tests without a window: the frame's flags set directly, a fresh log, headless devices.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <stdexcept>
 #include <string>
 
 #include "core/log_fixture.h"
+#include "engine/core/system_state.h"
 #include "engine/input/input_state.h"
 #include "engine/input/input_system.h"
 #include "platform/input/headless_input.h"
 #include "platform/kernel/clock.h"
-
-struct FrameFixtureState {
-  int quit = 0;
-  int active = 1;
-  int closing = 0;
-  int os_version = 265;
-  int pump_count = 0;
-  int wait_count = 0;
-};
-extern FrameFixtureState g_frame;
-
-struct FatalExit : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // Each test starts with input ended, its state and the headless devices cleared, and a fresh log.
 class InputTest : public LogFileTest {
@@ -35,12 +21,20 @@ class InputTest : public LogFileTest {
     tervalo::EndInputSystem();
     std::memset(&tervalo::g_InputState, 0, sizeof(tervalo::g_InputState));
     tervalo::platform::ResetHeadlessInput();
-    g_frame = FrameFixtureState();
+    // No window: the frame's pump returns at once, and the flags below are what input reads of it.
+    tervalo::WindowRunState& run = tervalo::g_SystemState.run;
+    ASSERT_EQ(tervalo::g_SystemState.main_window, nullptr);
+    run.quit = 0;
+    run.active = 1;
+    run.closing = 0;
+    run.window_thread = 0;
+    tervalo::g_SystemState.info.os_version_code = 265;  // a current system
     tervalo::platform::AdvanceVirtualClock(1);
   }
   void TearDown() override {
     tervalo::EndInputSystem();
     tervalo::platform::ResetHeadlessInput();
+    tervalo::g_SystemState.run = {};
     LogFileTest::TearDown();
   }
   // Moves to the next millisecond, so that the next query reads the devices again.

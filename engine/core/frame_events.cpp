@@ -1,0 +1,123 @@
+// frame_events.cpp -- drains the message queue in bounded passes, idles while inactive, runs the per-frame steps.
+#include "engine/core/frame_events.h"
+
+#include "engine/core/system_state.h"
+#include "engine/core/window_mode.h"
+#include "engine/input/input_system.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/thread.h"
+#include "platform/window/cursor.h"
+
+namespace tervalo {
+namespace {
+
+using namespace platform;
+
+bool RunsFreely() {
+  const WindowRunState& run = g_SystemState.run;
+  return run.active != 0 || g_SystemState.settings.run_always != 0;
+}
+
+void ClipCursorToClient() {
+  WindowRunState& run = g_SystemState.run;
+  if (g_SystemState.settings.clip_cursor == 0 || run.active == 0 || g_SystemState.window_mode == 0 ||
+      run.cursor_clipped != 0)
+    return;
+  POINT point{};
+  GetCursorPos(&point);
+  const RECT& client = run.client_rect;
+  if (client.left < point.x && point.x <= client.right && client.top < point.y && point.y <= client.bottom) {
+    ClipCursor(&client);
+    run.cursor_clipped = 1;
+  }
+}
+
+// Handles the main window's messages; returns when a pass is done (active), or when the window is active again,
+// quits, closes or the engine ends (inactive).
+void PumpMessages() {
+  WindowRunState& run = g_SystemState.run;
+  const bool window_thread = GetCurrentThreadId() == run.window_thread;
+  if (run.toggle_request != 0 && g_SystemState.settings.toggle_allowed != 0 && window_thread) {
+    run.toggle_request = 0;
+    ChangeWindowMode(g_SystemState.window_mode != 0 ? 0 : 1);
+    if (g_SystemState.settings.window_mode_changed != nullptr)
+      g_SystemState.settings.window_mode_changed(g_SystemState.settings.window_mode_changed_data);
+  }
+  int counter = 0;
+  bool pass_done = false;
+  for (;;) {
+    // Ending counts as closing, so a shutdown while the window is inactive does not stall here.
+    bool may_leave = run.closing != 0 || run.ending != 0 || RunsFreely();
+    if (may_leave && (pass_done || run.quit != 0)) return;
+    pass_done = true;
+    if (!RunsFreely()) Sleep(1);
+    MSG message{};
+    while (PeekMessageA(&message, nullptr, PM_REMOVE) != 0) {
+      if (message.message == WM_ACTIVATEAPP && g_SystemState.window_mode != 0)
+        run.active = LowWord(message.wParam) != 0 ? 1 : 0;
+      if (run.quit != 0) return;  // the message is dropped
+      if (message.message == WM_QUIT) run.quit = 1;
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+      if (++counter == FRAME_MESSAGE_LIMIT) {
+        counter = 0;
+        pass_done = true;
+        break;
+      }
+      pass_done = false;
+    }
+    if (!RunsFreely()) {
+      // network: PumpNetWorkMessages(1) is connected here.
+      // movies: RepositionMovieOverlays() is connected here.
+      Sleep(1);
+    }
+    if (run.quit != 0 || !window_thread) return;
+  }
+}
+
+}  // namespace
+
+int ProcessFrameEventsInner() {
+  WindowRunState& run = g_SystemState.run;
+  const SystemSettings& settings = g_SystemState.settings;
+  if (run.pump_guard != 0) return 0;
+  ClipCursorToClient();
+  if (settings.no_own_window == 0) {
+    if (g_SystemState.main_window == nullptr) return run.quit != 0 ? -1 : 0;
+    if (settings.user_window == 0) {
+      PumpMessages();
+      if (GetCurrentThreadId() == run.window_thread && settings.menu_always_shown == 0) UpdateMenuAutoDisplay();
+    }
+  }
+  // sound: PollMusicSegments() is connected here.
+  PollKeyboard();
+  // input: TickJoypadVibration() is connected here.
+  // network: PumpNetWorkMessages(1) is connected here.
+  run.pump_guard = 1;
+  // input: ProcessTextEntryFrame() is connected here.
+  run.pump_guard = 0;
+  return run.quit != 0 ? -1 : 0;
+}
+
+void WaitWhileInactive() {
+  const WindowRunState& run = g_SystemState.run;
+  const SystemSettings& settings = g_SystemState.settings;
+  if (run.painting != 0 || run.active != 0 || settings.user_window != 0 || settings.no_own_window != 0) return;
+  // Without a window no activation can come; while the engine ends none is awaited.
+  if (g_SystemState.main_window == nullptr || run.ending != 0) return;
+  if (g_SystemState.window_mode == 1) {
+    if (settings.run_always != 0) return;
+  } else if (g_SystemState.window_mode != 0) {
+    return;
+  }
+  while (ProcessFrameEventsInner() == 0 && run.active == 0 && run.ending == 0) {
+  }
+}
+
+int RedrawInactiveImage(intptr_t) {
+  if (g_SystemState.run.ending != 0) return 0;
+  // graphics: drawing the stored inactive image is connected here; none is ever stored in this system.
+  return -1;
+}
+
+}  // namespace tervalo

@@ -1,0 +1,106 @@
+// shutdown.cpp -- the end sequence and the window's destruction; each step skips what is not running.
+#include <unistd.h>
+
+#include "engine/core/frame_events.h"
+#include "engine/core/log.h"
+#include "engine/core/main_window.h"
+#include "engine/core/startup.h"
+#include "engine/core/system_state.h"
+#include "engine/core/tracked_memory.h"
+#include "engine/core/window_helpers.h"
+#include "engine/input/input_system.h"
+#include "platform/kernel/text_encoding.h"
+#include "platform/kernel/timer_period.h"
+#include "platform/window/cursor.h"
+#include "platform/window/display.h"
+
+namespace tervalo {
+namespace {
+
+using namespace platform;
+
+// file layer: making the start directory current through the table's SetDirProc is connected here.
+void RestoreStartDirectory() {
+  if (g_SystemState.start_directory[0] == '\0') return;
+  if (chdir(EngineTextToUtf8(g_SystemState.start_directory).c_str()) != 0) {
+    WriteLogText("start directory could not be made current\n");
+  }
+}
+
+}  // namespace
+
+int DestroyMainWindow() {
+  HWND window = g_SystemState.main_window;
+  WindowRunState& run = g_SystemState.run;
+  const SystemSettings& settings = g_SystemState.settings;
+  if (window == nullptr) return 0;
+  SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, 1, nullptr, 0);
+  if (settings.no_own_window != 0) {
+    run.quit = 1;
+  } else {
+    // The IME needs no re-enabling on Linux: it was never switched off for the window.
+    run.cursor_wanted = 1;
+    if (run.cursor_shown == 0) {
+      while (ShowCursor(1) < 0) {
+      }
+      PostMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), 0);
+      run.cursor_shown = 1;
+    }
+    // The system-key hooks, window region, menu and tool bar would be released here; this system has none.
+    if (settings.user_window != 0) {
+      run.quit = 1;
+    } else {
+      if (run.closing == 0) {
+        run.closing = 1;
+        PostMessageA(window, WM_CLOSE, 0, 0);
+      }
+      while (ProcessFrameEventsInner() == 0 && run.destroyed == 0) {
+      }
+      // A pump that had already seen WM_QUIT drops the WM_CLOSE; the window must not outlive the engine.
+      if (IsWindow(window) != 0) DestroyWindow(window);
+      UnregisterClassA(g_SystemState.class_name);
+      // What is left (the WM_QUIT of the destruction) belongs to this run; a later start-up must not read it.
+      MSG left{};
+      while (PeekMessageA(&left, nullptr, PM_REMOVE) != 0) {
+      }
+    }
+    // input: DeleteAllTextEntryHandles() is connected here.
+    // graphics: freeing a stored inactive image and releasing its graphic are connected here.
+    ClearDroppedFiles();
+  }
+  TIMECAPS caps{};
+  timeGetDevCaps(&caps);
+  timeEndPeriod(caps.period_min);
+  // layered window: deleting its bitmap is connected here.
+  g_SystemState.main_window = nullptr;
+  return 0;
+}
+
+int ShutDownEngineInner() {
+  WindowRunState& run = g_SystemState.run;
+  run.ending = 1;
+  // screen log: deleting its font (DestroyFont unless already deleted) is connected here.
+  // network: ShutDownNetWork() is connected here.
+  // sound: DeleteCurrentMusic() is connected here.
+  // graphics: EndModelSystem() is connected here.
+  // graphics: EndGraphicsSystem() is connected here.
+  EndInputSystem();
+  // sound: EndSoundSystem() is connected here.
+  DestroyMainWindow();
+  if (g_SystemState.com_initialised != 0) {
+    WriteLogText("ＣＯＭを終了... 完了\n");
+    g_SystemState.com_initialised = 0;
+  }
+  // images: TerminateSoftImages() is connected here.
+  run.initialised = 0;
+  if (g_SystemState.settings.no_own_window == 0) {
+    while (ProcessFrameEventsInner() == 0 && run.quit == 0 && run.destroyed == 0) {
+    }
+  }
+  RestoreStartDirectory();
+  // file layer: ReleaseUnusedArchives() is connected here.
+  DumpTrackedMemory();
+  return 0;
+}
+
+}  // namespace tervalo

@@ -1,0 +1,118 @@
+// startup.cpp -- the start-up sequence: log, system report, window, then the subsystems in their fixed order.
+#include "engine/core/startup.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "engine/core/graphics_link.h"
+#include "engine/graphics/graphics_state.h"
+#include "engine/graphics/screen_info.h"
+#include "engine/core/log.h"
+#include "engine/core/main_window.h"
+#include "engine/core/system_report.h"
+#include "engine/core/system_state.h"
+#include "engine/core/window_mode.h"
+#include "engine/input/input_system.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/text_encoding.h"
+#include "platform/window/display.h"
+
+namespace tervalo {
+namespace {
+
+using namespace platform;
+
+// file layer: reading the current directory through the table's GetDirProc is connected here.
+void ReadStartDirectory(char* buffer, size_t size) {
+  char path[4096];
+  if (getcwd(path, sizeof path) == nullptr) {
+    std::snprintf(buffer, size, ".");
+    return;
+  }
+  std::snprintf(buffer, size, "%s", Utf8ToEngineText(path).c_str());
+}
+
+// Full screen at a size the display does not offer falls back to a window; 320 x 240 is emulated at 640 x 480.
+void CheckFullScreenSize() {
+  int width = 0, height = 0;
+  GetScreenSizeOrDefault(&width, &height);
+  bool offered = false;
+  DEVMODEA mode{};
+  for (int i = 0; EnumDisplaySettingsA(i, &mode) != 0; ++i) {
+    if (mode.width == width && mode.height == height) {
+      offered = true;
+      break;
+    }
+  }
+  bool small = width == 320 && height == 240;
+  if (!offered && !(small && g_GraphicsState.software_only == 0)) ChangeWindowMode(1);
+  if (small && g_SystemState.window_mode == 0) {
+    // graphics: setting the 320 x 240 emulation flag and the requested size 640 x 480 is connected here.
+  }
+}
+
+}  // namespace
+
+int StartUpEngineInner() {
+  WindowRunState& run = g_SystemState.run;
+  const SystemSettings& settings = g_SystemState.settings;
+  if (run.initialised != 0) return 0;
+  g_SystemState.starting = 1;
+  if (g_SystemState.window_mode == 0) CheckFullScreenSize();
+  // movies: BuildYuvConversionTables() is connected here.
+  // file layer: ReleaseUnusedArchives() is connected here.
+  // file layer: InstallFileFunctionTable(nullptr) is connected here.
+  ReadStartDirectory(g_SystemState.start_directory, sizeof g_SystemState.start_directory);
+  SetLogFolder(g_SystemState.start_directory);
+  CreateLogFile();
+
+  int desktop_bits = GetDesktopColorBits();
+  if ((desktop_bits == 24 && g_SystemState.window_mode == 1) || GetScreenColorBits() == 24) {
+    WriteLogText("Tervaloは２４ビットカラーモードに対応していません\n");
+    g_SystemState.starting = 0;
+    return -1;
+  }
+  int64_t frequency = 0;
+  QueryPerformanceFrequency(&frequency);
+  run.performance_frequency = frequency;
+  run.performance_counter = frequency != 0 ? 1 : 0;
+  LogSystemInformation();
+  // file layer: filling the file and memory StreamOps sets is connected here.
+  // Desktop composition has no switch to look up on Linux; SetDesktopComposition only records the state.
+  // graphics: InstallGraphReloadCallback(nullptr) is connected here.
+  if (g_SystemState.com_initialised == 0) {
+    // There is no COM on Linux; the engine keeps its bookkeeping and log lines.
+    WriteLogText("ＣＯＭの初期化... ");
+    WriteLogText("成功しました\n");
+    g_SystemState.com_initialised = 1;
+  }
+
+  bool failed = CreateMainWindow() == -1;
+  if (!failed && settings.skip_input == 0) {
+    failed = StartInputSystem() == -1;
+  }
+  if (!failed && settings.skip_sound == 0) {
+    // sound: StartSoundSystem() is connected here (its result is ignored: the engine runs without sound).
+  }
+  if (!failed && settings.skip_graphics == 0) {
+    // graphics: failed = StartGraphicsSystem() < 0 is connected here.
+  }
+  if (failed) {
+    ShutDownEngineInner();
+    g_SystemState.starting = 0;
+    return -1;
+  }
+  // input: StartTextEntrySystem() is connected here.
+  g_SystemState.run.initialised = 1;
+  if (g_SystemState.window_mode == 0 && settings.user_window == 0 && settings.no_own_window == 0)
+    ForceForegroundWindow(g_SystemState.main_window, 1);
+  // screen log: InitScreenLog() is connected here.
+  // graphics: SelectDrawTarget(DRAW_TARGET_BACK) then SelectDrawTarget(DRAW_TARGET_FRONT) are connected here.
+  if (settings.skip_graphics == 0) {
+    // graphics: StartModelSystem() is connected here.
+  }
+  g_SystemState.starting = 0;
+  return 0;
+}
+
+}  // namespace tervalo

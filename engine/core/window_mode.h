@@ -1,0 +1,26 @@
+// window_mode.h -- window mode and full screen, the window's styles, size and place, foreground, menu and tool bar.
+#pragma once
+
+#include "engine/core/rect.h"
+#include "platform/window/window.h"
+
+namespace tervalo {
+
+int ChangeWindowMode(int flag);
+int StoreWindowModeFlag(int flag);
+int ApplyWindowModeStyle();
+int ApplyWindowClientSize();
+int UpdateClientPlacement(platform::LPARAM move_lparam);
+void ForceForegroundWindow(platform::HWND window, int topmost);
+int GetClientRectBelowToolBar(RECT* rect);
+int IsMenuBarWanted();
+int SetMenuBarVisible(int show);
+int UpdateMenuAutoDisplay();
+int FindToolBarButton(int button_id);
+int MeasureToolBarHeight();
+int ClearToolBarButtons();
+
+// How long a mode change waits for the display to report its change, in milliseconds.
+inline constexpr int DISPLAY_CHANGE_WAIT_LIMIT = 2000;
+
+}  // namespace tervalo

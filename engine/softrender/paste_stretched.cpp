@@ -1,0 +1,167 @@
+// paste_stretched.cpp -- the stretched paste: 16.16 scales and error terms that make clipped draws exact.
+#include <algorithm>
+
+#include "engine/softrender/dispatch.h"
+#include "engine/softrender/soft_target.h"
+#include "engine/softrender/softrender.h"
+
+namespace tervalo {
+namespace {
+
+// Sides at or beyond this break the 16.16 arithmetic the stepping is defined by.
+constexpr int kStretchSideLimit = 32768;
+
+struct StretchAxis {
+  int64_t scale;   // destination pixels per source pixel, 16.16
+  int64_t error;   // start value of the error term
+  int start;       // first source column or row
+  int step;        // +1, or -1 when mirrored
+};
+
+struct StretchWalk {
+  uint8_t* dst;
+  int dst_pitch;
+  const uint8_t* src;  // source pixels of the view's top-left
+  int src_pitch;
+  const uint8_t* graph;
+  int graph_pitch;
+  int width;
+  int height;
+  StretchAxis x;
+  StretchAxis y;
+};
+
+template <class F, class S, int kRule, bool kTint, bool kGraph, bool kTrans>
+void StretchRows(const BlendSetup& b, const SourceContext& sc, const StretchWalk& w) {
+  using T = typename F::T;
+  using Raw = typename S::Raw;
+  uint8_t* dst = w.dst;
+  int src_row = w.y.start;
+  int64_t error_y = w.y.error;
+  for (int row = 0;;) {
+    const Raw* s = reinterpret_cast<const Raw*>(w.src + static_cast<ptrdiff_t>(src_row) * w.src_pitch);
+    const uint8_t* g = kGraph ? w.graph + static_cast<ptrdiff_t>(src_row) * w.graph_pitch : nullptr;
+    T* d = reinterpret_cast<T*>(dst);
+    int col = w.x.start;
+    int64_t error_x = w.x.error;
+    for (int i = 0;;) {
+      ApplyPixel<F, S, kRule, kTint, kGraph, kTrans, FAMILY_STRETCH>(b, sc, d + i, s[col], kGraph ? g[col] : 0);
+      if (++i == w.width) break;
+      error_x -= 65536;
+      while (error_x <= 0) {
+        error_x += w.x.scale;
+        col += w.x.step;
+      }
+    }
+    if (++row == w.height) break;
+    dst += w.dst_pitch;
+    error_y -= 65536;
+    while (error_y <= 0) {
+      error_y += w.y.scale;
+      src_row += w.y.step;
+    }
+  }
+}
+
+template <class F, class S>
+void StretchWithSource(const BlendSetup& b, const SourceContext& sc, const StretchWalk& w, bool transparent) {
+  WithRule(b.rule, [&](auto kr) {
+    constexpr int kRule = decltype(kr)::value;
+    WithVariant(!b.tint_white, w.graph != nullptr, transparent, [&](auto kt, auto kg, auto ktr) {
+      StretchRows<F, S, kRule, kt.value, kg.value, ktr.value>(b, sc, w);
+    });
+  });
+}
+
+template <class F, class SDirect, class SAlpha, class SPalette>
+void StretchFormat(const BlendSetup& b, const SourceContext& sc, const StretchWalk& w, bool transparent,
+                   const MemImgBody* source_body) {
+  if (source_body->palette_flag == 1) {
+    StretchWithSource<F, SPalette>(b, sc, w, transparent);
+  } else if (source_body->alpha_flag == 1) {
+    StretchWithSource<F, SAlpha>(b, sc, w, transparent);
+  } else {
+    StretchWithSource<F, SDirect>(b, sc, w, transparent);
+  }
+}
+
+// Start of one axis: the source pixel and error term of the first drawn destination pixel.
+StretchAxis MakeAxis(int side, int source_side, int clip_offset, bool mirrored) {
+  StretchAxis a;
+  a.scale = (static_cast<int64_t>(side) * 65536) / source_side;
+  int64_t offset = static_cast<int64_t>(clip_offset) * 65536;
+  int skip = static_cast<int>(offset / a.scale);
+  a.error = a.scale - offset % a.scale;
+  a.start = mirrored ? source_side - 1 - skip : skip;
+  a.step = mirrored ? -1 : 1;
+  return a;
+}
+
+}  // namespace
+
+void PasteStretchedMemImg(MEMIMG* destination, const MEMIMG* source, const RECT* rect, int transparent_flag,
+                          const MEMIMG* blend_graph) {
+  if (rect == nullptr || source == nullptr || source->body == nullptr) return;
+  int left = std::min(rect->left, rect->right);
+  int right = std::max(rect->left, rect->right);
+  int top = std::min(rect->top, rect->bottom);
+  int bottom = std::max(rect->top, rect->bottom);
+  bool mirror_x = rect->right < rect->left;
+  bool mirror_y = rect->bottom < rect->top;
+  int64_t width = static_cast<int64_t>(right) - left;
+  int64_t height = static_cast<int64_t>(bottom) - top;
+  if (width == 0 || height == 0) return;
+  if (width == source->width && height == source->height && !mirror_x && !mirror_y) {
+    PasteMemImg(destination, source, left, top, transparent_flag, blend_graph);
+    return;
+  }
+  if (!IsDrawableMemImg(destination)) return;
+  const MemImgBody* sb = source->body;
+  const MemImgBody* db = destination->body;
+  if (sb->format != db->format) return;
+  if (sb->format != MEMIMG_FORMAT_RGB565 && sb->format != MEMIMG_FORMAT_XRGB8888) return;
+  // An empty source, or one far larger than the rectangle, has no scale to step by.
+  if (source->width <= 0 || source->height <= 0) return;
+  if (width >= kStretchSideLimit || height >= kStretchSideLimit) return;
+  if (width * 65536 < source->width || height * 65536 < source->height) return;
+
+  bool palette = sb->palette_flag == 1;
+  if (palette && sb->palette == nullptr) return;
+  if (blend_graph != nullptr && !BlendGraphCovers(blend_graph, source->width, source->height)) return;
+
+  int rule = SelectRule(g_DrawState.blend_mode, g_DrawState.blend_param, false);
+  if (rule == RULE_SKIP) return;
+
+  RECT clipped{left, top, right, bottom};
+  RECT bounds = DrawBoundsFor(destination);
+  ClampRectToRect(&clipped, &bounds);
+  if (clipped.right <= clipped.left || clipped.bottom <= clipped.top) return;
+
+  StretchWalk walk;
+  walk.x = MakeAxis(static_cast<int>(width), source->width, clipped.left - left, mirror_x);
+  walk.y = MakeAxis(static_cast<int>(height), source->height, clipped.top - top, mirror_y);
+  int dbpp = MemImgBytesPerPixel(destination);
+  walk.dst = destination->pixels + static_cast<ptrdiff_t>(clipped.top) * db->pitch +
+             static_cast<ptrdiff_t>(clipped.left) * dbpp;
+  walk.dst_pitch = db->pitch;
+  walk.src = source->pixels;
+  walk.src_pitch = sb->pitch;
+  walk.graph = blend_graph != nullptr ? blend_graph->pixels : nullptr;
+  walk.graph_pitch = blend_graph != nullptr ? blend_graph->body->pitch : 0;
+  walk.width = clipped.right - clipped.left;
+  walk.height = clipped.bottom - clipped.top;
+
+  BlendSetup b = MakeBlendSetup(rule, g_DrawState.blend_param, g_DrawState.draw_tint);
+  bool wide = sb->format == MEMIMG_FORMAT_XRGB8888;
+  SourceContext sc;
+  sc.palette = palette ? sb->palette : nullptr;
+  sc.key = (!palette && !wide) ? (sb->transparent_color & 0xFFFFu) : sb->transparent_color;
+  bool transparent = transparent_flag != 0;
+  if (wide) {
+    StretchFormat<Pixel32, SourceDirect32, SourceAlpha32, SourcePalette32>(b, sc, walk, transparent, sb);
+  } else {
+    StretchFormat<Pixel16, SourceDirect16, SourceAlpha16, SourcePalette16>(b, sc, walk, transparent, sb);
+  }
+}
+
+}  // namespace tervalo

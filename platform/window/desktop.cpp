@@ -1,0 +1,106 @@
+// desktop.cpp -- cursor, clipboard, display modes and screen saver over the active backend.
+#include <cstring>
+#include <mutex>
+
+#include "platform/backend.h"
+#include "platform/kernel/text_encoding.h"
+#include "platform/window/clipboard.h"
+#include "platform/window/cursor.h"
+#include "platform/window/display.h"
+#include "platform/window/window_backend.h"
+
+namespace tervalo::platform {
+namespace {
+std::mutex g_cursor_mutex;
+int g_cursor_count = 0;  // the display count: shown while >= 0
+bool g_screen_saver_active = true;
+
+void PostDisplayChange(WindowRecord* window, void* data) {
+  const auto* mode = static_cast<const DEVMODEA*>(data);
+  PostMessageA(window, WM_DISPLAYCHANGE, static_cast<WPARAM>(mode->bits), MakeLParam(mode->width, mode->height));
+}
+}  // namespace
+
+const DesktopBackend& ActiveDesktopBackend() { return IsHeadless() ? HeadlessDesktopBackend() : SdlDesktopBackend(); }
+
+int ShowCursor(int show) {
+  std::lock_guard<std::mutex> lock(g_cursor_mutex);
+  g_cursor_count += show != 0 ? 1 : -1;
+  ActiveDesktopBackend().show_cursor(g_cursor_count >= 0);
+  return g_cursor_count;
+}
+
+intptr_t SetCursor(intptr_t) { return 0; }
+
+int GetCursorPos(POINT* point) {
+  if (point == nullptr) return 0;
+  ActiveDesktopBackend().cursor_position(point);
+  return 1;
+}
+
+int ClipCursor(const RECT* rect) {
+  ActiveDesktopBackend().clip_cursor(rect);
+  return 1;
+}
+
+int GetClipboardTextA(char* buffer, int buffer_size) {
+  std::string utf8;
+  if (!ActiveDesktopBackend().clipboard_text(&utf8)) return -1;
+  std::string text = Utf8ToEngineText(utf8.c_str());
+  int needed = static_cast<int>(text.size()) + 1;
+  if (buffer != nullptr && buffer_size > 0) {
+    int copy = needed <= buffer_size ? needed - 1 : buffer_size - 1;
+    std::memcpy(buffer, text.data(), static_cast<size_t>(copy));
+    buffer[copy] = '\0';
+  }
+  return needed;
+}
+
+int SetClipboardTextA(const char* text) {
+  if (text == nullptr) return 0;
+  return ActiveDesktopBackend().set_clipboard_text(EngineTextToUtf8(text)) ? 1 : 0;
+}
+
+int GetSystemMetrics(int index) {
+  DEVMODEA mode{};
+  ActiveDesktopBackend().desktop_mode(&mode);
+  return index == SM_CXSCREEN ? mode.width : index == SM_CYSCREEN ? mode.height : 0;
+}
+
+int GetDesktopColorBits() {
+  DEVMODEA mode{};
+  ActiveDesktopBackend().desktop_mode(&mode);
+  return mode.bits;
+}
+
+int EnumDisplaySettingsA(int index, DEVMODEA* mode) {
+  if (mode == nullptr || index < 0) return 0;
+  return ActiveDesktopBackend().display_mode(index, mode) ? 1 : 0;
+}
+
+int ChangeDisplaySettingsA(const DEVMODEA* mode) {
+  if (!ActiveDesktopBackend().change_display_mode(mode)) return DISP_CHANGE_FAILED;
+  DEVMODEA now{};
+  if (mode != nullptr) {
+    now = *mode;
+  } else {
+    ActiveDesktopBackend().desktop_mode(&now);
+  }
+  ForEachWindow(PostDisplayChange, &now);
+  return DISP_CHANGE_SUCCESSFUL;
+}
+
+int SystemParametersInfoA(UINT action, UINT value, void* result, UINT) {
+  if (action == SPI_SETSCREENSAVEACTIVE) {
+    g_screen_saver_active = value != 0;
+    ActiveDesktopBackend().screen_saver(g_screen_saver_active);
+    return 1;
+  }
+  if (action == SPI_GETSCREENSAVEACTIVE && result != nullptr) {
+    *static_cast<int*>(result) = g_screen_saver_active ? 1 : 0;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace tervalo::platform

@@ -1,0 +1,11 @@
+// headless_control.h -- what tests set on the headless window backend: the desktop and the cursor.
+#pragma once
+
+namespace tervalo::platform {
+
+void SetHeadlessDesktop(int width, int height, int color_bits);
+void SetHeadlessCursorPos(int x, int y);
+// The screen saver's state as the engine last set it.
+int IsHeadlessScreenSaverActive();
+
+}  // namespace tervalo::platform

@@ -1,0 +1,63 @@
+// engine_fixture.h -- runs the engine headless in a fresh temporary start directory and reads its Log.txt back.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/core/engine_frame.h"
+#include "engine/core/log.h"
+#include "engine/core/system_state.h"
+#include "engine/graphics/graphics_state.h"
+#include "platform/backend.h"
+#include "platform/window/headless_control.h"
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tervalo::platform::SetBackend(tervalo::platform::Backend::Headless);
+    tervalo::platform::SetHeadlessDesktop(1920, 1080, 32);
+    char pattern[] = "/tmp/tervalo_frame_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
+    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    // What a game sets before start-up: a 512 x 384 screen in a window.
+    tervalo::SystemState& state = tervalo::g_SystemState;
+    state.class_name[0] = '\0';
+    state.title[0] = '\0';
+    state.window_mode = 1;
+    state.scale_x = state.scale_y = 1.0;
+    state.settings = {};
+    tervalo::g_GraphicsState.screen_width = 512;
+    tervalo::g_GraphicsState.screen_height = 384;
+    tervalo::g_GraphicsState.screen_color_bits = 16;
+  }
+
+  void TearDown() override {
+    tervalo::ShutDownEngine();
+    tervalo::SetLogFolder("");
+    EXPECT_EQ(chdir(saved_cwd_), 0);
+    std::remove((folder_ + "/Log.txt").c_str());
+    std::remove(folder_.c_str());
+  }
+
+  std::string ReadLog() const {
+    std::ifstream in(folder_ + "/Log.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // Texts in this file are compiled to Shift-JIS, as the log's are.
+  bool LogHas(const char* text) const { return ReadLog().find(text) != std::string::npos; }
+
+  static tervalo::WindowRunState& Run() { return tervalo::g_SystemState.run; }
+
+  std::string folder_;
+  char saved_cwd_[4096] = {};
+};

@@ -1,0 +1,242 @@
+// frame_startup_test.cpp -- start-up to shutdown on the headless window: window, log, failures and restarts.
+#include <vector>
+
+#include "engine/core/main_window.h"
+#include "engine/core/text.h"
+#include "engine/core/tracked_memory.h"
+#include "engine_fixture.h"
+#include "platform/kernel/timer_period.h"
+#include "platform/window/window.h"
+
+using namespace tervalo;
+namespace pf = tervalo::platform;
+
+namespace {
+pf::LRESULT IdleProc(pf::HWND, pf::UINT, pf::WPARAM, pf::LPARAM) { return 0; }
+}  // namespace
+
+TEST_F(EngineTest, StartUpMakesACentredActiveWindowAndShutDownEndsCleanly) {
+  int raises_before = pf::GetTimerPeriodRaiseCount();
+  ASSERT_EQ(StartUpEngine(), 0);
+  pf::HWND window = GetMainHwnd();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(IsWindowActive(), 1);
+  EXPECT_EQ(Run().initialised, 1);
+  EXPECT_EQ(g_SystemState.starting, 0);
+  EXPECT_EQ(pf::IsWindowVisible(window), 1);
+  // 512 x 384 centred on the 1920 x 1080 desktop.
+  pf::RECT rect{};
+  pf::GetWindowRect(window, &rect);
+  EXPECT_EQ(rect.left, 704);
+  EXPECT_EQ(rect.top, 348);
+  EXPECT_EQ(rect.right, 1216);
+  EXPECT_EQ(rect.bottom, 732);
+  EXPECT_EQ(Run().client_rect.left, 704);
+  EXPECT_EQ(Run().client_rect.bottom, 732);
+  EXPECT_EQ(pf::IsHeadlessScreenSaverActive(), 0);
+  EXPECT_EQ(g_CharSetIndex, CHARSET_SHIFTJIS);
+  EXPECT_EQ(g_CharSetCodePage, 932);
+  EXPECT_EQ(g_SystemState.info.os_version_code, 265);
+  EXPECT_EQ(g_SystemState.api_lock.created, 1);
+
+  int blocks = GetTrackedMemoryBlockCount();
+  ASSERT_EQ(ShutDownEngine(), 0);
+  EXPECT_EQ(GetMainHwnd(), nullptr);
+  EXPECT_EQ(pf::IsWindow(window), 0);
+  EXPECT_EQ(Run().initialised, 0);
+  EXPECT_EQ(Run().quit, 1);
+  EXPECT_EQ(Run().destroyed, 1);
+  EXPECT_EQ(Run().ending, 1);
+  EXPECT_EQ(g_SystemState.com_initialised, 0);
+  EXPECT_EQ(g_SystemState.api_lock.created, 0);
+  EXPECT_EQ(pf::IsHeadlessScreenSaverActive(), 1);
+  EXPECT_EQ(pf::GetTimerPeriodRaiseCount(), raises_before);
+  EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
+  // The class is gone with the window: it can be registered again.
+  pf::WNDCLASSEXA again{0, IdleProc, DEFAULT_CLASS_NAME};
+  EXPECT_EQ(pf::RegisterClassExA(&again), 1);
+  pf::UnregisterClassA(DEFAULT_CLASS_NAME);
+  // A second end returns at once.
+  EXPECT_EQ(ShutDownEngine(), 0);
+}
+
+TEST_F(EngineTest, LogHoldsStartUpLinesSystemReportAndEmptyLeakList) {
+  ASSERT_EQ(StartUpEngine(), 0);
+  ASSERT_EQ(ShutDownEngine(), 0);
+  std::string log = ReadLog();
+  const char* expected_in_order[] = {
+      "システムの情報を出力します\r\n",
+      "\tTervalo Ver1.00\r\n",
+      "ＯＳ  ",
+      "ＣＰＵ動作速度：大体",
+      "ＣＯＭの初期化... 成功しました\r\n",
+      "メモリ総量:",
+      "タイマーの精度を検査します\r\n",
+      "ソフトの二重起動検査... 二重起動はされていませんでした\r\n",
+      "ウインドウクラスを登録します... 登録に成功しました\r\n",
+      "ウインドウモード起動用のウインドウを作成します\r\n",
+      "ウインドウの作成に成功しました\r\n",
+      "ＩＭＥを無効にしました\r\n",
+      "ウインドウを閉じようとしています\r\n",
+      "ウインドウが破棄されようとしています\r\n",
+      "ソフトを終了する準備が整いました\r\n",
+      "ＣＯＭを終了... 完了\r\n",
+      "Alloc memory dump\r\n",
+  };
+  size_t at = 0;
+  for (const char* text : expected_in_order) {
+    size_t found = log.find(text, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << text;
+    at = found;
+  }
+  // The dump lists no block: nothing but the totals follows its title.
+  std::string tail = log.substr(log.find("Alloc memory dump"));
+  EXPECT_NE(tail.find("Alloc num:0"), std::string::npos) << tail;
+  // Every line starts with its time stamp.
+  EXPECT_EQ(log.compare(0, 2, "0:"), 0);
+}
+
+TEST_F(EngineTest, SecondStartUpReturnsZeroAndChangesNothing) {
+  ASSERT_EQ(StartUpEngine(), 0);
+  pf::HWND window = GetMainHwnd();
+  size_t log_size = ReadLog().size();
+  EXPECT_EQ(StartUpEngine(), 0);
+  EXPECT_EQ(GetMainHwnd(), window);
+  EXPECT_EQ(ReadLog().size(), log_size);
+}
+
+TEST_F(EngineTest, WindowCloseSetsQuitFlagThenShutDownEnds) {
+  ASSERT_EQ(StartUpEngine(), 0);
+  EXPECT_EQ(ProcessFrameEvents(), 0);
+  pf::PostMessageA(GetMainHwnd(), pf::WM_CLOSE, 0, 0);
+  EXPECT_EQ(ProcessFrameEvents(), -1);
+  EXPECT_EQ(IsQuitRequested(), 1);
+  EXPECT_EQ(Run().destroyed, 1);
+  EXPECT_EQ(ProcessFrameEvents(), -1);  // the flag stays
+  EXPECT_EQ(ShutDownEngine(), 0);
+  EXPECT_EQ(GetMainHwnd(), nullptr);
+  EXPECT_TRUE(LogHas("Alloc memory dump"));
+}
+
+TEST_F(EngineTest, TitleGivesTheClassNameAndDefaultsFillBoth) {
+  ASSERT_EQ(StartUpEngine(), 0);
+  EXPECT_STREQ(g_SystemState.class_name, "K406152R");
+  EXPECT_STREQ(g_SystemState.title, "Tervalo");
+  ShutDownEngine();
+
+  g_SystemState.class_name[0] = '\0';
+  SetMainWindowTitle("タンブルウィック");
+  ASSERT_EQ(StartUpEngine(), 0);
+  EXPECT_STREQ(g_SystemState.class_name, "タンブルウィック");
+  EXPECT_EQ(pf::FindWindowA("タンブルウィック"), GetMainHwnd());
+}
+
+TEST_F(EngineTest, SecondInstanceIsRefusedAndALaterStartUpWorks) {
+  SetMainWindowTitle("Frame test");
+  pf::WNDCLASSEXA other{0, IdleProc, "Frame test"};
+  ASSERT_EQ(pf::RegisterClassExA(&other), 1);
+  pf::HWND first = pf::CreateWindowExA(0, "Frame test", "first", 0, 0, 0, 10, 10);
+  ASSERT_NE(first, nullptr);
+  int raises_before = pf::GetTimerPeriodRaiseCount();
+
+  EXPECT_EQ(StartUpEngine(), -1);
+  EXPECT_TRUE(LogHas("二重起動されています、ソフトを終了します\r\n"));
+  EXPECT_EQ(IsQuitRequested(), 1);
+  EXPECT_EQ(GetMainHwnd(), nullptr);
+  EXPECT_EQ(Run().initialised, 0);
+  EXPECT_EQ(g_SystemState.starting, 0);
+  EXPECT_EQ(g_SystemState.com_initialised, 0);
+  EXPECT_TRUE(LogHas("Alloc memory dump"));
+  EXPECT_EQ(pf::GetTimerPeriodRaiseCount(), raises_before);
+  EXPECT_EQ(pf::IsHeadlessScreenSaverActive(), 1);
+  // The failed start-up left the API lock in place; the public end does nothing now.
+  EXPECT_EQ(g_SystemState.api_lock.created, 1);
+  EXPECT_EQ(ShutDownEngine(), 0);
+
+  pf::DestroyWindow(first);
+  pf::UnregisterClassA("Frame test");
+  ASSERT_EQ(StartUpEngine(), 0);
+  EXPECT_EQ(IsQuitRequested(), 0);
+  EXPECT_NE(GetMainHwnd(), nullptr);
+}
+
+TEST_F(EngineTest, FailedClassRegistrationUndoesItselfAndALaterStartUpWorks) {
+  // A class of the same name registered by someone else makes the engine's registration fail.
+  pf::WNDCLASSEXA taken{0, IdleProc, "K406152R"};
+  ASSERT_EQ(pf::RegisterClassExA(&taken), 1);
+  int raises_before = pf::GetTimerPeriodRaiseCount();
+  EXPECT_EQ(StartUpEngine(), -1);
+  EXPECT_TRUE(LogHas("ウインドウクラスの登録に失敗しました\r\n"));
+  EXPECT_EQ(pf::GetTimerPeriodRaiseCount(), raises_before);
+  EXPECT_EQ(pf::IsHeadlessScreenSaverActive(), 1);
+  EXPECT_EQ(Run().creating, 0);
+  ASSERT_EQ(pf::UnregisterClassA("K406152R"), 1);
+  EXPECT_EQ(StartUpEngine(), 0);
+}
+
+TEST_F(EngineTest, TwentyFourBitDesktopRefusesWindowModeOnly) {
+  pf::SetHeadlessDesktop(1920, 1080, 24);
+  EXPECT_EQ(StartUpEngine(), -1);
+  EXPECT_TRUE(LogHas("Tervaloは２４ビットカラーモードに対応していません\r\n"));
+  EXPECT_FALSE(LogHas("システムの情報を出力します"));
+  EXPECT_EQ(GetMainHwnd(), nullptr);
+  EXPECT_EQ(g_SystemState.starting, 0);
+
+  // A requested 24-bit depth is refused in any mode.
+  pf::SetHeadlessDesktop(1920, 1080, 32);
+  g_GraphicsState.screen_color_bits = 24;
+  EXPECT_EQ(StartUpEngine(), -1);
+  g_GraphicsState.screen_color_bits = 16;
+  EXPECT_EQ(StartUpEngine(), 0);
+}
+
+TEST_F(EngineTest, FullScreenAtAnOfferedSizeStaysFullScreen) {
+  g_SystemState.window_mode = 0;
+  g_GraphicsState.screen_width = 800;
+  g_GraphicsState.screen_height = 600;
+  ASSERT_EQ(StartUpEngine(), 0);
+  EXPECT_EQ(IsWindowMode(), 0);
+  pf::HWND window = GetMainHwnd();
+  pf::RECT rect{};
+  pf::GetWindowRect(window, &rect);
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.top, 0);
+  EXPECT_EQ(rect.right, 800);
+  EXPECT_EQ(rect.bottom, 600);
+  EXPECT_EQ(pf::IsWindowTopmost(window), 1);
+  EXPECT_EQ(pf::GetWindowLongA(window, pf::GWL_STYLE), 0x80000000u);
+  EXPECT_EQ(Run().cursor_wanted, 0);
+  EXPECT_EQ(Run().cursor_shown, 0);
+  EXPECT_TRUE(LogHas("フルスクリーンモード用のウインドウを作成します\r\n"));
+}
+
+TEST_F(EngineTest, FullScreenAtASizeNotOfferedFallsBackToAWindow) {
+  g_SystemState.window_mode = 0;
+  g_GraphicsState.screen_width = 1000;
+  g_GraphicsState.screen_height = 700;
+  ASSERT_EQ(StartUpEngine(), 0);
+  EXPECT_EQ(IsWindowMode(), 1);
+  EXPECT_EQ(pf::IsWindowTopmost(GetMainHwnd()), 0);
+}
+
+TEST_F(EngineTest, ChangedCurrentDirectoryIsRestoredAtTheEnd) {
+  ASSERT_EQ(StartUpEngine(), 0);
+  ASSERT_EQ(chdir("/"), 0);
+  ShutDownEngine();
+  char now[4096];
+  ASSERT_NE(getcwd(now, sizeof now), nullptr);
+  EXPECT_EQ(std::string(now), folder_);
+}
+
+TEST_F(EngineTest, StartUpAfterAQuitAndAnEndRunsNormally) {
+  ASSERT_EQ(StartUpEngine(), 0);
+  pf::PostQuitMessage(0);
+  EXPECT_EQ(ProcessFrameEvents(), -1);
+  EXPECT_EQ(ShutDownEngine(), 0);
+  EXPECT_EQ(pf::CountQueuedMessages(), 0);
+  ASSERT_EQ(StartUpEngine(), 0);
+  EXPECT_EQ(IsQuitRequested(), 0);
+  EXPECT_EQ(Run().closing, 0);
+  EXPECT_EQ(Run().destroyed, 0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ProcessFrameEvents(), 0);
+}

@@ -1,0 +1,184 @@
+// png_loader_test.cpp -- PNG files written with libpng: every colour type and bit depth, tRNS, interlacing.
+#include <gtest/gtest.h>
+
+#include "engine/core/tracked_memory.h"
+#include "engine/image/image_loader.h"
+#include "tests/image/image_fixtures.h"
+
+namespace tervalo {
+namespace {
+
+using test::Bytes;
+using test::PixelAt;
+using test::PngSpec;
+
+GraphImage Load(const PngSpec& spec) {
+  GraphImage img{};
+  Bytes file = test::WritePng(spec);
+  EXPECT_FALSE(file.empty());
+  EXPECT_EQ(test::DecodeBytes(DecodePngImage, file, &img), 0);
+  return img;
+}
+
+// An RGB(A) pattern whose every pixel differs: 8-bit samples row by row.
+Bytes Pattern(int width, int channels, int y) {
+  Bytes row;
+  for (int x = 0; x < width; ++x)
+    for (int c = 0; c < channels; ++c) row.push_back(static_cast<uint8_t>(x * 37 + y * 11 + c * 80));
+  return row;
+}
+
+TEST(PngLoader, RgbaAndRgbInBlueGreenRedOrder) {
+  PngSpec s;
+  s.width = 5;
+  s.height = 3;
+  s.colour_type = PNG_COLOR_TYPE_RGBA;
+  for (int y = 0; y < 3; ++y) s.rows.push_back(Pattern(5, 4, y));
+  GraphImage img = Load(s);
+  EXPECT_EQ(img.pitch, 20);
+  EXPECT_EQ(img.layout.alpha_mask, 0xFF000000u);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      const uint8_t* p = &s.rows[y][x * 4];
+      EXPECT_EQ(PixelAt(img, x, y), static_cast<uint32_t>(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2]);
+    }
+  }
+  FreeGraphImage(&img);
+  s.colour_type = PNG_COLOR_TYPE_RGB;
+  s.rows.clear();
+  for (int y = 0; y < 3; ++y) s.rows.push_back(Pattern(5, 3, y));
+  img = Load(s);
+  EXPECT_EQ(img.pitch, 15);
+  EXPECT_EQ(img.layout.bits_per_pixel, 24);
+  EXPECT_EQ(PixelAt(img, 4, 2), static_cast<uint32_t>(s.rows[2][12] << 16 | s.rows[2][13] << 8 | s.rows[2][14]));
+  FreeGraphImage(&img);
+}
+
+TEST(PngLoader, SixteenBitSamplesKeepTheirHighByte) {
+  PngSpec s;
+  s.width = 1;
+  s.colour_type = PNG_COLOR_TYPE_RGB;
+  s.bit_depth = 16;
+  s.rows = {{0x12, 0xFF, 0xAB, 0x01, 0x00, 0x80}};
+  GraphImage img = Load(s);
+  EXPECT_EQ(PixelAt(img, 0, 0), 0x12AB00u);
+  FreeGraphImage(&img);
+}
+
+TEST(PngLoader, PaletteDepths) {
+  PngSpec s;
+  s.width = 4;
+  s.colour_type = PNG_COLOR_TYPE_PALETTE;
+  s.bit_depth = 4;
+  for (int i = 0; i < 16; ++i) s.palette.push_back(png_color{static_cast<png_byte>(i * 16), 1, 2});
+  s.rows = {{0x0F, 0x3A}};
+  GraphImage img = Load(s);
+  EXPECT_EQ(img.layout.bytes_per_pixel, 1);
+  EXPECT_EQ(PixelAt(img, 0, 0), 0u);
+  EXPECT_EQ(PixelAt(img, 1, 0), 15u);
+  EXPECT_EQ(PixelAt(img, 2, 0), 3u);
+  EXPECT_EQ(PixelAt(img, 3, 0), 10u);
+  EXPECT_EQ(img.layout.palette[15].red, 240);
+  EXPECT_EQ(img.layout.palette[15].blue, 2);
+  EXPECT_EQ(img.layout.palette[16].red, 0);
+  FreeGraphImage(&img);
+  // With tRNS the palette expands to colours with alpha.
+  s.trns = {0, 128};
+  img = Load(s);
+  EXPECT_EQ(img.layout.bytes_per_pixel, 4);
+  EXPECT_EQ(PixelAt(img, 0, 0), 0x00000102u);
+  EXPECT_EQ(PixelAt(img, 1, 0), 0xFFF00102u);
+  FreeGraphImage(&img);
+}
+
+TEST(PngLoader, GreyDepthsAndAlpha) {
+  PngSpec s;
+  s.width = 3;
+  s.colour_type = PNG_COLOR_TYPE_GRAY;
+  s.bit_depth = 1;
+  s.rows = {{0xA0}};
+  GraphImage img = Load(s);
+  EXPECT_EQ(img.layout.bytes_per_pixel, 1);
+  EXPECT_EQ(img.layout.palette[200].green, 200);
+  EXPECT_EQ(PixelAt(img, 0, 0), 255u);
+  EXPECT_EQ(PixelAt(img, 1, 0), 0u);
+  EXPECT_EQ(PixelAt(img, 2, 0), 255u);
+  FreeGraphImage(&img);
+  s.bit_depth = 2;
+  s.rows = {{0x6C}};  // 1, 2, 3
+  img = Load(s);
+  EXPECT_EQ(PixelAt(img, 0, 0), 85u);
+  EXPECT_EQ(PixelAt(img, 2, 0), 255u);
+  FreeGraphImage(&img);
+  PngSpec ga;
+  ga.width = 2;
+  ga.colour_type = PNG_COLOR_TYPE_GRAY_ALPHA;
+  ga.rows = {{10, 200, 20, 100}};
+  img = Load(ga);
+  EXPECT_EQ(img.layout.bytes_per_pixel, 2);
+  EXPECT_EQ(img.layout.alpha_width, 0);
+  EXPECT_EQ(img.layout.spare_mask, 0xFF00u);
+  EXPECT_EQ(PixelAt(img, 1, 0), 0x6414u);
+  FreeGraphImage(&img);
+  PngSpec keyed;
+  keyed.width = 2;
+  keyed.colour_type = PNG_COLOR_TYPE_GRAY;
+  keyed.use_trns_value = true;
+  keyed.trns_value.gray = 7;
+  keyed.rows = {{7, 8}};
+  img = Load(keyed);
+  EXPECT_EQ(img.layout.bytes_per_pixel, 2);
+  EXPECT_EQ(PixelAt(img, 0, 0), 0x0007u);
+  EXPECT_EQ(PixelAt(img, 1, 0), 0xFF08u);
+  FreeGraphImage(&img);
+}
+
+TEST(PngLoader, RgbWithTransparentColourGetsAlpha) {
+  PngSpec s;
+  s.width = 2;
+  s.colour_type = PNG_COLOR_TYPE_RGB;
+  s.use_trns_value = true;
+  s.trns_value.red = 1;
+  s.trns_value.green = 2;
+  s.trns_value.blue = 3;
+  s.rows = {{1, 2, 3, 1, 2, 4}};
+  GraphImage img = Load(s);
+  EXPECT_EQ(PixelAt(img, 0, 0), 0x00010203u);
+  EXPECT_EQ(PixelAt(img, 1, 0), 0xFF010204u);
+  FreeGraphImage(&img);
+}
+
+TEST(PngLoader, InterlacedEqualsPlain) {
+  PngSpec s;
+  s.width = 13;
+  s.height = 11;
+  s.colour_type = PNG_COLOR_TYPE_RGB;
+  for (int y = 0; y < 11; ++y) s.rows.push_back(Pattern(13, 3, y));
+  GraphImage plain = Load(s);
+  s.interlaced = true;
+  GraphImage interlaced = Load(s);
+  ASSERT_EQ(plain.pitch, interlaced.pitch);
+  EXPECT_EQ(Bytes(plain.pixels, plain.pixels + plain.pitch * 11),
+            Bytes(interlaced.pixels, interlaced.pixels + interlaced.pitch * 11));
+  FreeGraphImage(&plain);
+  FreeGraphImage(&interlaced);
+}
+
+TEST(PngLoader, TruncatedAndForeignStreamsAreRefused) {
+  int blocks = GetTrackedMemoryBlockCount();
+  PngSpec s;
+  s.width = 8;
+  s.height = 8;
+  s.colour_type = PNG_COLOR_TYPE_RGB;
+  for (int y = 0; y < 8; ++y) s.rows.push_back(Pattern(8, 3, y));
+  Bytes file = test::WritePng(s);
+  GraphImage img{};
+  for (size_t cut : {size_t{0}, size_t{7}, size_t{30}, file.size() / 2, file.size() - 13}) {
+    EXPECT_EQ(test::DecodeBytes(DecodePngImage, Bytes(file.begin(), file.begin() + cut), &img), -1) << cut;
+  }
+  EXPECT_EQ(test::DecodeBytes(DecodePngImage, Bytes{'B', 'M', 0, 0, 0, 0, 0, 0}, &img), -1);
+  EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
+}
+
+}  // namespace
+}  // namespace tervalo

@@ -1,0 +1,160 @@
+// stretch_test.cpp -- the stretched paste: source mapping, exact clipping, reference rules and refusals.
+#include <gtest/gtest.h>
+
+#include "engine/softrender/softrender.h"
+#include "softrender/source_cases.h"
+
+namespace tervalo::testing {
+namespace {
+
+class StretchTest : public SoftRenderTest {};
+
+// The source columns a one-row stretch shows, read back through a source whose pixel x holds x.
+std::vector<int> ShownColumns(int source_width, int x1, int x2, RECT area) {
+  SoftImage src(source_width, 1, MEMIMG_FORMAT_XRGB8888);
+  for (int x = 0; x < source_width; ++x) src.Set(x, 0, static_cast<uint32_t>(x));
+  SoftImage dst(20, 1, MEMIMG_FORMAT_XRGB8888);
+  dst.Fill(0xEEEEEEEE);
+  g_DrawState.blend_mode = BLEND_MODE_NONE;
+  g_DrawState.draw_tint = DRAW_TINT_WHITE;
+  g_DrawState.draw_area = area;
+  RECT r{x1, 0, x2, 1};
+  PasteStretchedMemImg(dst.get(), src.get(), &r, 0, nullptr);
+  std::vector<int> shown;
+  for (int x = 0; x < 20; ++x) {
+    uint32_t v = dst.Get(x, 0);
+    if (v != 0xEEEEEEEE) shown.push_back(static_cast<int>(v));
+  }
+  return shown;
+}
+
+TEST_F(StretchTest, DestinationColumnsShowTheSourceColumnsOfTheFixedPointSteps) {
+  const RECT all{0, 0, 20, 1};
+  EXPECT_EQ((std::vector<int>{0, 0, 1, 1, 2}), ShownColumns(3, 0, 5, all));
+  EXPECT_EQ((std::vector<int>{0, 1, 3}), ShownColumns(5, 0, 3, all));
+  EXPECT_EQ((std::vector<int>{0, 2, 4}), ShownColumns(7, 0, 3, all));
+  EXPECT_EQ((std::vector<int>{0, 0, 0, 1, 1, 2, 2}), ShownColumns(3, 0, 7, all));
+  EXPECT_EQ((std::vector<int>{0, 2, 4, 6}), ShownColumns(8, 0, 4, all));
+  // Clipping changes which pixels are drawn, never what they show.
+  EXPECT_EQ((std::vector<int>{2, 4, 6}), ShownColumns(8, 0, 4, RECT{1, 0, 20, 1}));
+  EXPECT_EQ((std::vector<int>{0, 1, 1, 2, 2}), ShownColumns(3, 0, 7, RECT{2, 0, 20, 1}));
+  EXPECT_EQ((std::vector<int>{0, 0}), ShownColumns(1, -1, 2, all));
+  // Mirrored: corners given right to left.
+  EXPECT_EQ((std::vector<int>{3, 3, 2, 2, 1, 1, 0, 0}), ShownColumns(4, 8, 0, all));
+  EXPECT_EQ((std::vector<int>{3, 2, 1, 0}), ShownColumns(4, 4, 0, all));
+}
+
+TEST_F(StretchTest, EveryModeAndVariantMatchesTheReferenceWithCanaryBorders) {
+  std::mt19937 rng(99);
+  const RECT area{2, 1, 17, 12};
+  const RECT rects[] = {{1, 1, 14, 10}, {14, 11, 1, 0}, {3, 2, 6, 4}, {-4, -3, 9, 15}, {4, 3, 11, 8}};
+  for (bool wide : {false, true}) {
+    for (SourceKind kind : {SourceKind::kDirect, SourceKind::kAlpha, SourceKind::kPalette}) {
+      RandomSource src(wide, kind, 7, 5, rng);
+      RandomGraph graph(7, 5, rng);
+      SoftImage dst(19, 14, wide ? MEMIMG_FORMAT_XRGB8888 : MEMIMG_FORMAT_RGB565);
+      for (int mode : kSweepModes) {
+        for (int param : kSweepParams) {
+          for (uint32_t tint : kSweepTints) {
+            for (bool with_graph : {false, true}) {
+              for (int transparent : {0, 1}) {
+                for (const RECT& rect : rects) {
+                  RandomFill(dst, rng);
+                  SetDraw(mode, param, tint, area);
+                  RandomGraph* g = with_graph ? &graph : nullptr;
+                  int left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
+                  int top = std::min(rect.top, rect.bottom), bottom = std::max(rect.top, rect.bottom);
+                  bool same = right - left == 7 && bottom - top == 5 && rect.left < rect.right && rect.top < rect.bottom;
+                  RefFamily family = same ? RefFamily::kPaste : RefFamily::kStretch;
+                  std::vector<uint32_t> expected = dst.Snapshot();
+                  RefSettings s{mode, param, tint};
+                  for (int py = std::max(top, int{area.top}); py < std::min(bottom, int{area.bottom}); ++py) {
+                    for (int px = std::max(left, int{area.left}); px < std::min(right, int{area.right}); ++px) {
+                      int col = RefStretchIndex(px - left, right - left, 7, rect.right < rect.left);
+                      int row = RefStretchIndex(py - top, bottom - top, 5, rect.bottom < rect.top);
+                      RefPixelIn in{src.image->Get(col, row), with_graph, g ? g->Factor(col, row) : 0,
+                                    transparent != 0, 0};
+                      uint32_t& d = expected[static_cast<size_t>(py) * 19 + px];
+                      d = RefBlitPixel(family, s, src.ref, in, d);
+                    }
+                  }
+                  PasteStretchedMemImg(dst.get(), src.image->get(), &rect, transparent,
+                                       g ? g->image->get() : nullptr);
+                  ASSERT_EQ(expected, dst.Snapshot())
+                      << (wide ? "32" : "16") << "-bit " << KindName(kind) << " mode " << mode << " param "
+                      << param << " tint " << std::hex << tint << std::dec << " graph " << with_graph
+                      << " transparent " << transparent << " rect " << rect.left << "," << rect.top << ","
+                      << rect.right << "," << rect.bottom;
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(StretchTest, WorkedValuesWhereTheStretchDiffersFromThePaste) {
+  SoftImage src32(2, 1, MEMIMG_FORMAT_XRGB8888), dst32(4, 1, MEMIMG_FORMAT_XRGB8888);
+  RECT r{0, 0, 4, 1};
+  src32.Fill(0x030303);
+  dst32.Fill(0xAA010101);
+  SetDraw(BLEND_MODE_ALPHA, 128, DRAW_TINT_WHITE, RECT{0, 0, 4, 1});
+  PasteStretchedMemImg(dst32.get(), src32.get(), &r, 0, nullptr);
+  EXPECT_EQ(0xAA020202u, dst32.Get(0, 0));
+
+  SoftImage src16(2, 1, MEMIMG_FORMAT_RGB565), dst16(4, 1, MEMIMG_FORMAT_RGB565);
+  src16.Fill(0xFFFF);
+  dst16.Fill(0);
+  SetDraw(BLEND_MODE_ALPHA, 100, DRAW_TINT_WHITE, RECT{0, 0, 4, 1});
+  PasteStretchedMemImg(dst16.get(), src16.get(), &r, 0, nullptr);
+  EXPECT_EQ(0x630Cu, dst16.Get(0, 0));
+  src16.Fill(0);
+  dst16.Fill(0xFFFF);
+  SetDraw(BLEND_MODE_ALPHA, 128, DRAW_TINT_WHITE, RECT{0, 0, 4, 1});
+  PasteStretchedMemImg(dst16.get(), src16.get(), &r, 0, nullptr);
+  EXPECT_EQ(0x8410u, dst16.Get(0, 0));
+
+  // An alpha source is weighted by its alpha even at 255 without the transparent flag; with it, copied whole.
+  SoftImage a32(2, 1, MEMIMG_FORMAT_XRGB8888, 0, 1);
+  a32.Fill(0xFFFFFFFF);
+  dst32.Fill(0x55000000);
+  SetDraw(BLEND_MODE_NONE, 0, DRAW_TINT_WHITE, RECT{0, 0, 4, 1});
+  PasteStretchedMemImg(dst32.get(), a32.get(), &r, 0, nullptr);
+  EXPECT_EQ(0x55FEFEFEu, dst32.Get(0, 0));
+  PasteStretchedMemImg(dst32.get(), a32.get(), &r, 1, nullptr);
+  EXPECT_EQ(0xFFFFFFFFu, dst32.Get(0, 0));
+  a32.Fill(0x80FFFFFF);
+  dst32.Fill(0);
+  PasteStretchedMemImg(dst32.get(), a32.get(), &r, 0, nullptr);
+  EXPECT_EQ(0x7F7F7Fu, dst32.Get(0, 0));
+
+  SoftImage a16(2, 1, MEMIMG_FORMAT_RGB565, 0, 1);
+  a16.Fill(0x00FFFFFF);
+  dst16.Fill(0);
+  PasteStretchedMemImg(dst16.get(), a16.get(), &r, 0, nullptr);
+  EXPECT_EQ(0xF7DEu, dst16.Get(0, 0));
+}
+
+TEST_F(StretchTest, DegenerateRectanglesAndSourcesDrawNothing) {
+  SoftImage src(4, 4, MEMIMG_FORMAT_RGB565);
+  src.Fill(0xFFFF);
+  SoftImage empty(1, 1, MEMIMG_FORMAT_RGB565);
+  empty.view.width = 0;  // a view with no columns
+  SoftImage dst(8, 8, MEMIMG_FORMAT_RGB565);
+  dst.Fill(0);
+  SoftImage small_graph(3, 4, MEMIMG_FORMAT_MONO8);
+  small_graph.Fill(255);
+  SetDraw(BLEND_MODE_NONE, 0, DRAW_TINT_WHITE, RECT{0, 0, 8, 8});
+  const RECT flat[] = {{2, 2, 2, 6}, {2, 2, 6, 2}};
+  for (const RECT& r : flat) PasteStretchedMemImg(dst.get(), src.get(), &r, 0, nullptr);
+  RECT r{0, 0, 8, 8};
+  PasteStretchedMemImg(dst.get(), empty.get(), &r, 0, nullptr);
+  PasteStretchedMemImg(dst.get(), src.get(), &r, 0, small_graph.get());
+  PasteStretchedMemImg(dst.get(), src.get(), nullptr, 0, nullptr);
+  for (uint32_t v : dst.Snapshot()) EXPECT_EQ(0u, v);
+}
+
+}  // namespace
+}  // namespace tervalo::testing
