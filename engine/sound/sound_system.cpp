@@ -15,7 +15,6 @@ namespace {
 // has no feeder thread to answer or join.
 pid_t g_FeederProcess = 0;
 
-
 const char* OkNo(uint32_t flags, uint32_t flag) { return (flags & flag) ? "OK" : "NO"; }
 
 void WriteDeviceReport() {
