@@ -275,4 +275,20 @@ TEST_F(GamePlayTest, GameOverKeepsTheHighScoreForTheNextGame) {
   EXPECT_EQ(g_.options.highScore, 31000);
 }
 
+TEST_F(GamePlayTest, AfterRoundNineComesRoundOneWithFasterEnemies) {
+  StartGame();
+  ChooseOnePlayer();
+  StartRoundAll(g_);
+  EXPECT_EQ(g_.enemies->level, 0);
+  EXPECT_EQ(g_.enemies->playerInGame[1], 0);
+  // Every object keeps its own round number; put them all at the end of the ninth round.
+  for (Stage* s : std::initializer_list<Stage*>{g_.stage, g_.player1, g_.player2, g_.enemies, g_.items}) s->round = 9;
+  StartRoundAll(g_);
+  EXPECT_EQ(g_.stage->round, 1);
+  EXPECT_EQ(g_.items->round, 1);
+  EXPECT_EQ(g_.enemies->level, 1);
+  ASSERT_EQ(StepFrame(g_), FrameResult::Continue);
+  EXPECT_EQ(std::abs(g_.enemies->vxOf[0]), 3);  // a walker at level 1 walks 3 pixels a frame
+}
+
 }  // namespace
