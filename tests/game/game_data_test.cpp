@@ -1,0 +1,133 @@
+// game_data_test.cpp -- the game's committed data: every picture loads at the size its sheet layout
+// needs, every sound decodes, no alpha side files, and the nine maps hold 768 codes with free starts.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/tervalo.h"
+#include "platform/backend.h"
+
+namespace {
+
+std::string DataDir() {
+  if (const char* dir = std::getenv("TERVALO_SOURCE_DIR")) return std::string(dir) + "/data";
+  std::string file = __FILE__;
+  return file.substr(0, file.rfind("/tests/")) + "/data";
+}
+
+class GameDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tervalo::platform::SetBackend(tervalo::platform::Backend::Headless);
+    ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
+    char pattern[] = "/tmp/tumblewick_data_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    ASSERT_EQ(symlink(DataDir().c_str(), "data"), 0);
+  }
+  void TearDown() override {
+    tervalo::ShutDownEngine();
+    EXPECT_EQ(chdir(saved_cwd_), 0);
+    EXPECT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0);
+  }
+  std::string folder_;
+  char saved_cwd_[4096] = {};
+};
+
+TEST_F(GameDataTest, PicturesHaveTheirSheetSizes) {
+  tervalo::RequestScreenMode(512, 384, 16, 60);
+  tervalo::ChangeWindowMode(1);
+  ASSERT_EQ(tervalo::StartUpEngine(), 0);
+  struct Picture {
+    const char* path;
+    int width, height;
+  };
+  static const Picture kPictures[] = {
+      {"data/images/player1.png", 128, 96}, {"data/images/player2.png", 128, 96},
+      {"data/images/kame.bmp", 128, 96},    {"data/images/usagi.png", 128, 96},
+      {"data/images/buta.png", 128, 96},    {"data/images/egg.bmp", 160, 32},
+      {"data/images/item.bmp", 16, 16},     {"data/images/glue.bmp", 8, 8},
+      {"data/images/picon.bmp", 8, 8},      {"data/images/hurry.bmp", 64, 32},
+      {"data/images/block01.png", 16, 24},  {"data/images/block02.png", 16, 24},
+      {"data/images/block03.png", 16, 24},  {"data/images/font_a.png", 96, 48},
+      {"data/images/font_n.bmp", 80, 8},    {"data/images/titlefont.png", 112, 32},
+      {"data/images/menufont.png", 96, 80}, {"data/images/meter.png", 128, 4},
+      {"data/images/title.png", 512, 384},  {"data/images/option.png", 512, 384},
+      {"data/images/bonus.png", 512, 384},  {"data/images/gameover.png", 512, 384},
+      {"data/images/field01.jpg", 512, 384}, {"data/images/field02.jpg", 512, 384},
+      {"data/images/field03.jpg", 512, 384}, {"data/images/field04.jpg", 512, 384},
+      {"data/images/field05.jpg", 512, 384}, {"data/images/field06.jpg", 512, 384},
+      {"data/images/field07.jpg", 512, 384}, {"data/images/field08.jpg", 512, 384},
+      {"data/images/field09.jpg", 512, 384},
+  };
+  for (const Picture& p : kPictures) {
+    const int graph = tervalo::ReadGraphFile(p.path, 0);
+    ASSERT_GE(graph, 0) << p.path;
+    int w = 0, h = 0;
+    EXPECT_EQ(tervalo::GetGraphOrScreenSize(graph, &w, &h), 0);
+    EXPECT_EQ(w, p.width) << p.path;
+    EXPECT_EQ(h, p.height) << p.path;
+    tervalo::ReleaseGraph(graph, 0);
+  }
+  // The loader would merge an alpha file (the path with "_a" before its first '.'): none is shipped.
+  for (const Picture& p : kPictures) {
+    std::string alpha = p.path;
+    alpha.insert(alpha.find('.'), "_a");
+    EXPECT_NE(access(alpha.c_str(), F_OK), 0) << alpha;
+  }
+}
+
+TEST_F(GameDataTest, SoundsDecode) {
+  ASSERT_EQ(tervalo::StartUpEngine(), 0);
+  static const char* const kSounds[] = {
+      "data/sounds/tm2_put003.wav",        "data/sounds/tm2_hit004.wav",
+      "data/sounds/tm2_slash003.wav",      "data/sounds/tm2_hit005.wav",
+      "data/sounds/buble01.wav",           "data/sounds/scoreup.ogg",
+      "data/sounds/jingle-start01-wav.ogg", "data/sounds/jingle-clear04-wav.ogg",
+      "data/sounds/jingle-gameover03-wav.ogg",
+      "data/sounds/tanoshii15-aozorashakarikisawagi-wav.ogg",
+      "data/sounds/ayashii19-mirebafushiginoishizaiku-wav.ogg",
+      "data/sounds/hageshii13-yamiwotobe-wav.ogg",
+  };
+  for (const char* path : kSounds) {
+    const int sound = tervalo::LoadSoundHandleFromFile(path, 3, -1);
+    ASSERT_GE(sound, 0) << path;
+    EXPECT_GT(tervalo::GetSoundHandleLength(sound), 0) << path;
+    tervalo::DeleteSoundHandle(sound);
+  }
+}
+
+TEST_F(GameDataTest, MapsHoldTheirCodesAndFreeStarts) {
+  for (int round = 1; round <= 9; ++round) {
+    char path[32];
+    std::snprintf(path, sizeof path, "data/maps/%02d.txt", round);
+    FILE* f = std::fopen(path, "r");
+    ASSERT_NE(f, nullptr) << path;
+    int grid[24][32], enemies = 0, items = 0, extra = 0;
+    for (auto& row : grid)
+      for (int& cell : row) ASSERT_EQ(std::fscanf(f, "%d", &cell), 1) << path;
+    EXPECT_EQ(std::fscanf(f, "%d", &extra), EOF) << path;
+    std::fclose(f);
+    for (auto& row : grid)
+      for (int cell : row) {
+        EXPECT_TRUE(cell >= 0 && cell <= 5) << path;
+        enemies += cell >= 3;
+        items += cell == 2;
+      }
+    EXPECT_GE(items, 1) << path;
+    EXPECT_TRUE(enemies >= 1 && enemies <= 16) << path;
+    // Both players' start cells are free, with ground below.
+    for (int c : {6, 7, 8, 26, 27, 28}) {
+      EXPECT_NE(grid[18][c], 1) << path;
+      EXPECT_NE(grid[19][c], 1) << path;
+    }
+    EXPECT_EQ(grid[20][6], 1) << path;
+    EXPECT_EQ(grid[20][27], 1) << path;
+  }
+}
+
+}  // namespace
