@@ -45,16 +45,14 @@ inline std::vector<uint8_t> MakeWave(const std::vector<uint8_t>& format_body, co
 }
 
 inline std::vector<uint8_t> PcmFormatBody(int channels, int rate, int bits, bool with_cb_size = false) {
-  std::vector<uint8_t> body;
   int align = channels * bits / 8;
-  Put16(&body, 1);
-  Put16(&body, channels);
-  Put32(&body, rate);
-  Put32(&body, rate * align);
-  Put16(&body, align);
-  Put16(&body, bits);
-  if (with_cb_size) Put16(&body, 0);
-  return body;
+  uint32_t bytes_per_second = static_cast<uint32_t>(rate * align);
+  const uint8_t raw[18] = {1, 0, static_cast<uint8_t>(channels), 0,
+                           static_cast<uint8_t>(rate), static_cast<uint8_t>(rate >> 8), static_cast<uint8_t>(rate >> 16), 0,
+                           static_cast<uint8_t>(bytes_per_second), static_cast<uint8_t>(bytes_per_second >> 8),
+                           static_cast<uint8_t>(bytes_per_second >> 16), static_cast<uint8_t>(bytes_per_second >> 24),
+                           static_cast<uint8_t>(align), 0, static_cast<uint8_t>(bits), 0, 0, 0};
+  return std::vector<uint8_t>(raw, raw + (with_cb_size ? 18 : 16));
 }
 
 inline std::vector<uint8_t> SamplesToBytes(const std::vector<int16_t>& samples) {
