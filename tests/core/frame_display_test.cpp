@@ -18,11 +18,8 @@
 using namespace tervalo;
 namespace pf = tervalo::platform;
 
-// SDL's X video start leaves a D-Bus block allocated for the process's life, and the EGL driver that SDL
-// loads for an OpenGL window and unloads with it leaves its blocks behind: neither is the engine's.
-// The EGL driver's stacks are only walked through SDL's frames with the slow unwinder.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+// SDL's X video start leaves a D-Bus block allocated for the process's life; it is not the engine's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
 
