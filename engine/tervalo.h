@@ -18,3 +18,6 @@
 #include "engine/graphics/graphics_system.h"
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_info.h"
+
+// Sound: sound handles, loading, playing, stopping and volume.
+#include "engine/sound/sound.h"
