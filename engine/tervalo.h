@@ -21,3 +21,6 @@
 
 // Sound: sound handles, loading, playing, stopping and volume.
 #include "engine/sound/sound.h"
+
+// Input: keys and joypads.
+#include "engine/input/input.h"

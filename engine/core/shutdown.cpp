@@ -12,6 +12,7 @@
 #include "engine/graphics/graphics_system.h"
 #include "engine/image/memimg.h"
 #include "engine/sound/sound.h"
+#include "engine/input/input_system.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/kernel/timer_period.h"
 #include "platform/window/cursor.h"
@@ -82,7 +83,7 @@ int ShutDownEngineInner() {
   // sound: DeleteCurrentMusic() is connected here.
   // graphics: EndModelSystem() is connected here.
   EndGraphicsSystem();
-  // input: EndInputSystem() is connected here.
+  EndInputSystem();
   EndSoundSystem();
   DestroyMainWindow();
   if (g_SystemState.com_initialised != 0) {
