@@ -40,7 +40,8 @@ void ExitWithFatalError(const char* message) {
   WriteLogText("\n");
   ShutDownEngineInner();
   FreeApiLock();
-  std::exit(-1);
+  // Other engine threads may still run: leave without running static destructors under them.
+  std::_Exit(-1);
 }
 
 void ExitWithFatalErrorFormat(const char* format, ...) {

@@ -53,6 +53,7 @@ void PumpMessages() {
     if (!RunsFreely()) Sleep(1);
     MSG message{};
     while (PeekMessageA(&message, nullptr, PM_REMOVE) != 0) {
+      // A dialog window and extra windows would be served here too; this system has none.
       if (message.message == WM_ACTIVATEAPP && g_SystemState.window_mode != 0)
         run.active = LowWord(message.wParam) != 0 ? 1 : 0;
       if (run.quit != 0) return;  // the message is dropped

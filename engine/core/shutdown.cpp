@@ -8,7 +8,11 @@
 #include "engine/core/system_state.h"
 #include "engine/core/tracked_memory.h"
 #include "engine/core/window_helpers.h"
+#include "engine/file/arc_file.h"
+#include "engine/graphics/graphics_system.h"
+#include "engine/image/memimg.h"
 #include "engine/input/input_system.h"
+#include "engine/sound/sound.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/kernel/timer_period.h"
 #include "platform/window/cursor.h"
@@ -19,13 +23,8 @@ namespace {
 
 using namespace platform;
 
-// file layer: making the start directory current through the table's SetDirProc is connected here.
-void RestoreStartDirectory() {
-  if (g_SystemState.start_directory[0] == '\0') return;
-  if (chdir(EngineTextToUtf8(g_SystemState.start_directory).c_str()) != 0) {
-    WriteLogText("start directory could not be made current\n");
-  }
-}
+// The file layer made it current again through the table's SetDirProc, at its full length.
+void RestoreStartDirectory() { RestoreFullStartDirectory(); }
 
 }  // namespace
 
@@ -83,22 +82,22 @@ int ShutDownEngineInner() {
   // network: ShutDownNetWork() is connected here.
   // sound: DeleteCurrentMusic() is connected here.
   // graphics: EndModelSystem() is connected here.
-  // graphics: EndGraphicsSystem() is connected here.
+  EndGraphicsSystem();
   EndInputSystem();
-  // sound: EndSoundSystem() is connected here.
+  EndSoundSystem();
   DestroyMainWindow();
   if (g_SystemState.com_initialised != 0) {
     WriteLogText("ＣＯＭを終了... 完了\n");
     g_SystemState.com_initialised = 0;
   }
-  // images: TerminateSoftImages() is connected here.
+  TerminateSoftImages();
   run.initialised = 0;
   if (g_SystemState.settings.no_own_window == 0) {
     while (ProcessFrameEventsInner() == 0 && run.quit == 0 && run.destroyed == 0) {
     }
   }
   RestoreStartDirectory();
-  // file layer: ReleaseUnusedArchives() is connected here.
+  ReleaseUnusedArchives();
   DumpTrackedMemory();
   return 0;
 }

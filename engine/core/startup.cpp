@@ -2,16 +2,21 @@
 #include "engine/core/startup.h"
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include "engine/core/graphics_link.h"
+#include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
+#include "engine/graphics/graphics_system.h"
 #include "engine/graphics/screen_info.h"
+#include "engine/sound/sound.h"
 #include "engine/core/log.h"
 #include "engine/core/main_window.h"
 #include "engine/core/system_report.h"
 #include "engine/core/system_state.h"
 #include "engine/core/window_mode.h"
+#include "engine/file/arc_file.h"
 #include "engine/input/input_system.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/text_encoding.h"
@@ -22,14 +27,11 @@ namespace {
 
 using namespace platform;
 
-// file layer: reading the current directory through the table's GetDirProc is connected here.
+// The file layer keeps the start directory at any length; one too long for the fixed field is
+// named "." here, which is the same folder while the engine runs, so the log still has its folder.
 void ReadStartDirectory(char* buffer, size_t size) {
-  char path[4096];
-  if (getcwd(path, sizeof path) == nullptr) {
-    std::snprintf(buffer, size, ".");
-    return;
-  }
-  std::snprintf(buffer, size, "%s", Utf8ToEngineText(path).c_str());
+  const char* start = ReadFullStartDirectory();
+  std::snprintf(buffer, size, "%s", start[0] != '\0' && std::strlen(start) < size ? start : ".");
 }
 
 // Full screen at a size the display does not offer falls back to a window; 320 x 240 is emulated at 640 x 480.
@@ -47,7 +49,9 @@ void CheckFullScreenSize() {
   bool small = width == 320 && height == 240;
   if (!offered && !(small && g_GraphicsState.software_only == 0)) ChangeWindowMode(1);
   if (small && g_SystemState.window_mode == 0) {
-    // graphics: setting the 320 x 240 emulation flag and the requested size 640 x 480 is connected here.
+    g_GraphicsState.emulate_320x240 = 1;
+    g_GraphicsState.screen_width = 640;
+    g_GraphicsState.screen_height = 480;
   }
 }
 
@@ -60,8 +64,8 @@ int StartUpEngineInner() {
   g_SystemState.starting = 1;
   if (g_SystemState.window_mode == 0) CheckFullScreenSize();
   // movies: BuildYuvConversionTables() is connected here.
-  // file layer: ReleaseUnusedArchives() is connected here.
-  // file layer: InstallFileFunctionTable(nullptr) is connected here.
+  ReleaseUnusedArchives();
+  InstallFileFunctionTable(nullptr);
   ReadStartDirectory(g_SystemState.start_directory, sizeof g_SystemState.start_directory);
   SetLogFolder(g_SystemState.start_directory);
   CreateLogFile();
@@ -77,7 +81,7 @@ int StartUpEngineInner() {
   run.performance_frequency = frequency;
   run.performance_counter = frequency != 0 ? 1 : 0;
   LogSystemInformation();
-  // file layer: filling the file and memory StreamOps sets is connected here.
+  // The file and memory StreamOps sets are constant tables, filled at load.
   // Desktop composition has no switch to look up on Linux; SetDesktopComposition only records the state.
   // graphics: InstallGraphReloadCallback(nullptr) is connected here.
   if (g_SystemState.com_initialised == 0) {
@@ -92,10 +96,10 @@ int StartUpEngineInner() {
     failed = StartInputSystem() == -1;
   }
   if (!failed && settings.skip_sound == 0) {
-    // sound: StartSoundSystem() is connected here (its result is ignored: the engine runs without sound).
+    StartSoundSystem();  // a failure is ignored: the engine runs without sound
   }
   if (!failed && settings.skip_graphics == 0) {
-    // graphics: failed = StartGraphicsSystem() < 0 is connected here.
+    failed = StartGraphicsSystem() < 0;
   }
   if (failed) {
     ShutDownEngineInner();
@@ -107,7 +111,8 @@ int StartUpEngineInner() {
   if (g_SystemState.window_mode == 0 && settings.user_window == 0 && settings.no_own_window == 0)
     ForceForegroundWindow(g_SystemState.main_window, 1);
   // screen log: InitScreenLog() is connected here.
-  // graphics: SelectDrawTarget(DRAW_TARGET_BACK) then SelectDrawTarget(DRAW_TARGET_FRONT) are connected here.
+  SelectDrawTarget(DRAW_TARGET_BACK);
+  SelectDrawTarget(DRAW_TARGET_FRONT);
   if (settings.skip_graphics == 0) {
     // graphics: StartModelSystem() is connected here.
   }

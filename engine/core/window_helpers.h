@@ -16,7 +16,7 @@ int WriteClipboardText(const char* text);
 // 1 show, 0 hide, -1 decide again from the wanted state.
 int SetMouseCursorVisible(int flag);
 int ReadMousePosition(int* x, int* y);
-int GetTickMilliseconds(int ignored = 0);
+int GetTickMilliseconds(int ignored);
 uint64_t GetTickMicroseconds(int allow_time_stamp_counter);
 int GetLocalDateTime(DateRecord* date);
 void RecordMouseClick(int button);

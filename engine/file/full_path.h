@@ -23,9 +23,10 @@ int BuildFullPath(const char* path, const char* base, int upper_case, char* outp
 // bytes) when given. INVALID_HANDLE_VALUE's place is taken by 0 on failure.
 platform::KernelFile MakeTempFile(char* output);
 
-// The directory the process started in, whatever its length; read once at start-up, restored at the end.
-const char* ReadStartDirectory();
-const char* GetStartDirectory();
-int RestoreStartDirectory();
+// The directory the process started in, at any length a directory can have (PATH_MAX); read at
+// start-up, made current again at the end. Empty when it cannot be read.
+const char* ReadFullStartDirectory();
+const char* GetFullStartDirectory();
+int RestoreFullStartDirectory();
 
 }  // namespace tervalo

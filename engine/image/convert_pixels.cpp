@@ -59,20 +59,37 @@ const uint8_t* SourcePixel(const Job& j, int x, int y) {
   return j.source + static_cast<intptr_t>(y) * j.source_pitch + static_cast<intptr_t>(x) * j.sl->bytes_per_pixel;
 }
 
-// A source value as the conversions see it: 8-bit sources stand for their palette entry.
-uint32_t ReadSourceValue(const ColorLayout* layout, const uint8_t* p) {
-  if (layout->bytes_per_pixel == 1) return LoadPaletteWord(layout->palette, p[0]);
-  return LoadPixel(p, layout->bytes_per_pixel);
+// Runs fn over every pixel, fn mapping a source value to a destination pixel value; the pixel sizes are
+// template arguments so that each dedicated loop compiles to plain loads, shifts and stores.
+template <int SourceBytes, int DestinationBytes, typename Fn>
+void RunDedicatedSized(const Job& j, Fn fn) {
+  for (int y = 0; y < j.height; ++y) {
+    const uint8_t* s = j.source + static_cast<intptr_t>(y) * j.source_pitch;
+    uint8_t* d = j.destination + static_cast<intptr_t>(y) * j.destination_pitch;
+    for (int x = 0; x < j.width; ++x, s += SourceBytes, d += DestinationBytes) {
+      uint32_t v = SourceBytes == 1 ? LoadPaletteWord(j.sl->palette, s[0]) : LoadPixel(s, SourceBytes);
+      StorePixel(d, DestinationBytes, fn(v));
+    }
+  }
 }
 
-// Runs fn over every pixel, fn mapping a source value to a destination pixel value.
+template <int SourceBytes, typename Fn>
+void RunDedicatedToAny(const Job& j, Fn fn) {
+  switch (j.dl->bytes_per_pixel) {
+    case 2: RunDedicatedSized<SourceBytes, 2>(j, fn); break;
+    case 3: RunDedicatedSized<SourceBytes, 3>(j, fn); break;
+    default: RunDedicatedSized<SourceBytes, 4>(j, fn); break;
+  }
+}
+
+// The dedicated conversions never mirror; the source is a palette (1 byte), 16, 24 or 32 bits.
 template <typename Fn>
 void RunDedicated(const Job& j, Fn fn) {
-  int dbytes = j.dl->bytes_per_pixel;
-  for (int y = 0; y < j.height; ++y) {
-    for (int x = 0; x < j.width; ++x) {
-      StorePixel(DestinationPixel(j, x, y), dbytes, fn(ReadSourceValue(j.sl, SourcePixel(j, x, y))));
-    }
+  switch (j.sl->bytes_per_pixel) {
+    case 1: RunDedicatedToAny<1>(j, fn); break;
+    case 2: RunDedicatedToAny<2>(j, fn); break;
+    case 3: RunDedicatedToAny<3>(j, fn); break;
+    default: RunDedicatedToAny<4>(j, fn); break;
   }
 }
 

@@ -104,6 +104,7 @@ int DecompressGraphImageBlocks(GraphImage* image) {
   image->pixels = pixels;
   MakeArgb8ColorLayout(&image->layout);
   image->pitch = static_cast<int>(pitch);
+  image->mip_count = 0;  // the further levels went with the old buffer
   return 0;
 }
 

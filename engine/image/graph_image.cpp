@@ -83,6 +83,8 @@ int ZeroGraphImageRect(GraphImage* image, int x, int y, int width, int height) {
 
 int MirrorGraphImage(GraphImage* image) {
   if (image->width == 0 || image->height == 0) return -1;
+  // DXT blocks are no pixels: swapping them as pixels would scramble the image.
+  if (image->layout.block_compression != BLOCK_COMPRESSION_NONE) return -1;
   int bytes = image->layout.bytes_per_pixel;
   if (bytes < 1 || bytes > 4) return 0;
   for (int y = 0; y < image->height; ++y) ReverseRow(RowOf(image, y), image->width, bytes);

@@ -17,6 +17,9 @@ const ImageLoaderCallback ImageLoaderTable[] = {
 namespace {
 
 constexpr int ALPHA_FILE_NAME_SIZE = 260;
+// The DIB description: header, 256 colours and room to spare, as the callers expect it.
+constexpr int DIB_INFO_SIZE = 1068;
+static_assert(sizeof(BITMAPINFO) <= DIB_INFO_SIZE);
 
 // The first decoder of the list that accepts, each trying from offset 0 with a zeroed record.
 bool TryLoaders(StreamReader* reader, GraphImage* image, const ImageLoaderCallback* loaders, int count) {
@@ -87,7 +90,7 @@ int LoadGraphImageFromSource(const char* path, const void* data, int size, int m
   }
   if (dib_flag == 1) {
     DecompressGraphImageBlocks(&loaded);
-    *info = static_cast<BITMAPINFO*>(AllocTrackedMemory(sizeof(BITMAPINFO) + 24, "", 0));
+    *info = static_cast<BITMAPINFO*>(AllocTrackedMemory(DIB_INFO_SIZE, "", 0));
     int dib = *info ? MakeDibFromGraphImage(&loaded, *info, bits, 0, 0) : -1;
     if (dib < 0) {
       FreeTrackedMemory(*info);

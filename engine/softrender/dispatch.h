@@ -36,6 +36,8 @@ inline void WithRule(int rule, Fn&& fn) {
     case RULE_MULTIPLY: fn(RuleConstant<RULE_MULTIPLY>{}); break;
     case RULE_INVERT_SOURCE: fn(RuleConstant<RULE_INVERT_SOURCE>{}); break;
     case RULE_MULTIPLY_ALPHA: fn(RuleConstant<RULE_MULTIPLY_ALPHA>{}); break;
+    case RULE_ADD_FULL: fn(RuleConstant<RULE_ADD_FULL>{}); break;
+    case RULE_SUBTRACT_FULL: fn(RuleConstant<RULE_SUBTRACT_FULL>{}); break;
     default: break;
   }
 }

@@ -1,4 +1,6 @@
 // paste.cpp -- the whole-image paste: clipping, loop selection, per-pixel and run-length loops.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/softrender/dispatch.h"
@@ -29,25 +31,44 @@ void CopyRowKeyed(T* d, const T* s, int n, T key) {
 }
 
 template <class F, class S, int kRule, bool kTint, bool kGraph, bool kTrans>
-void PasteRows(const BlendSetup& b, const SourceContext& sc, const PasteWalk& w) {
+void PasteRows(const BlendSetup& setup, const SourceContext& context, const PasteWalk& walk) {
   using T = typename F::T;
+  // Local copies: the settings' words could otherwise alias the destination words, which defeats vectorising.
+  const BlendSetup b = setup;
+  const SourceContext sc = context;
+  const PasteWalk w = walk;
+  const int width = w.width;
   using Raw = typename S::Raw;
   uint8_t* dst = w.dst;
   const uint8_t* src = w.src;
   const uint8_t* graph = w.graph;
+  constexpr bool kWholeCopy = kRule == RULE_NONE && !kTint && !kGraph && !kTrans && !S::kAlpha && !S::kPalette;
+  size_t row_bytes = static_cast<size_t>(w.width) * sizeof(T);
+  if (kWholeCopy && w.dst_pitch == w.src_pitch && static_cast<size_t>(w.dst_pitch) == row_bytes) {
+    std::memmove(dst, src, row_bytes * static_cast<size_t>(w.height));  // rows without gaps: one block
+    return;
+  }
   for (int row = 0; row < w.height; ++row) {
     T* d = reinterpret_cast<T*>(dst);
     const Raw* s = reinterpret_cast<const Raw*>(src);
     constexpr bool kPlainCopy = kRule == RULE_NONE && !kTint && !kGraph && !S::kAlpha && !S::kPalette;
     if constexpr (kPlainCopy && !kTrans) {
-      std::memmove(d, s, static_cast<size_t>(w.width) * sizeof(T));
+      if (width <= 64) {
+        for (int i = 0; i < width; ++i) d[i] = s[i];  // short sprite rows: cheaper than a library call
+      } else {
+        std::memmove(d, s, static_cast<size_t>(width) * sizeof(T));
+      }
     } else if constexpr (kPlainCopy) {
       CopyRowKeyed<T>(d, s, w.width, static_cast<T>(sc.key));
     } else if constexpr (kRule == RULE_COPY_WHOLE) {
-      for (int i = 0; i < w.width; ++i) d[i] = static_cast<T>(s[i]);
+      for (int i = 0; i < width; ++i) d[i] = static_cast<T>(s[i]);
     } else {
-      for (int i = 0; i < w.width; ++i) {
-        ApplyPixel<F, S, kRule, kTint, kGraph, kTrans, FAMILY_PASTE>(b, sc, d + i, s[i], kGraph ? graph[i] : 0);
+      for (int i = 0; i < width; ++i) {
+        if constexpr (S::kAlpha && kTrans) {
+          // Clear and opaque pixels dominate: skip the store of the clear ones.
+          if (S::Alpha(s[i]) == 0 && kRule != RULE_COPY_WHOLE) continue;
+        }
+        d[i] = BlendedValue<F, S, kRule, kTint, kGraph, kTrans, FAMILY_PASTE>(b, sc, d[i], s[i], kGraph ? graph[i] : 0);
       }
     }
     dst += w.dst_pitch;
@@ -146,7 +167,9 @@ void PasteMemImg(MEMIMG* destination, const MEMIMG* source, int x, int y, int tr
   if (sb->format != db->format) return;
   if (sb->format != MEMIMG_FORMAT_RGB565 && sb->format != MEMIMG_FORMAT_XRGB8888) return;
 
-  RECT r{x, y, x + source->width, y + source->height};
+  // Edges in 64 bits, so a position near the int limits cannot wrap around into the draw area.
+  auto edge = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  RECT r{x, y, edge(int64_t{x} + source->width), edge(int64_t{y} + source->height)};
   RECT bounds = DrawBoundsFor(destination);
   ClampRectToRect(&r, &bounds);
   int w = r.right - r.left;
@@ -178,6 +201,7 @@ void PasteMemImg(MEMIMG* destination, const MEMIMG* source, int x, int y, int tr
   if (rule == RULE_NONE && alpha && transparent_flag == 0 && blend_graph == nullptr && b.tint_white) {
     b.rule = RULE_COPY_WHOLE;
   }
+  b.rule = RefineFullStrength(b.rule, b.param, blend_graph != nullptr, alpha);
 
   int sbpp = MemImgBytesPerPixel(source);
   int dbpp = MemImgBytesPerPixel(destination);

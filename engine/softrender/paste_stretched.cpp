@@ -1,5 +1,6 @@
 // paste_stretched.cpp -- the stretched paste: 16.16 scales and error terms that make clipped draws exact.
 #include <algorithm>
+#include <cstring>
 
 #include "engine/softrender/dispatch.h"
 #include "engine/softrender/soft_target.h"
@@ -31,27 +32,41 @@ struct StretchWalk {
   StretchAxis y;
 };
 
+// One destination row from one source row, stepping the columns by the horizontal error term.
+template <class F, class S, int kRule, bool kTint, bool kGraph, bool kTrans>
+void StretchRow(const BlendSetup& b, const SourceContext& sc, const StretchWalk& w, typename F::T* d,
+                const typename S::Raw* s, const uint8_t* g) {
+  int col = w.x.start;
+  int64_t error_x = w.x.error;
+  for (int i = 0;;) {
+    ApplyPixel<F, S, kRule, kTint, kGraph, kTrans, FAMILY_STRETCH>(b, sc, d + i, s[col], kGraph ? g[col] : 0);
+    if (++i == w.width) break;
+    error_x -= 65536;
+    while (error_x <= 0) {
+      error_x += w.x.scale;
+      col += w.x.step;
+    }
+  }
+}
+
 template <class F, class S, int kRule, bool kTint, bool kGraph, bool kTrans>
 void StretchRows(const BlendSetup& b, const SourceContext& sc, const StretchWalk& w) {
   using T = typename F::T;
   using Raw = typename S::Raw;
+  // A plain copy does not read the destination: a row showing the same source row as the one above is a copy.
+  constexpr bool kPlainCopy = kRule == RULE_NONE && !kTint && !kGraph && !kTrans && !S::kAlpha;
   uint8_t* dst = w.dst;
   int src_row = w.y.start;
   int64_t error_y = w.y.error;
+  int previous_row = -1;
   for (int row = 0;;) {
-    const Raw* s = reinterpret_cast<const Raw*>(w.src + static_cast<ptrdiff_t>(src_row) * w.src_pitch);
-    const uint8_t* g = kGraph ? w.graph + static_cast<ptrdiff_t>(src_row) * w.graph_pitch : nullptr;
-    T* d = reinterpret_cast<T*>(dst);
-    int col = w.x.start;
-    int64_t error_x = w.x.error;
-    for (int i = 0;;) {
-      ApplyPixel<F, S, kRule, kTint, kGraph, kTrans, FAMILY_STRETCH>(b, sc, d + i, s[col], kGraph ? g[col] : 0);
-      if (++i == w.width) break;
-      error_x -= 65536;
-      while (error_x <= 0) {
-        error_x += w.x.scale;
-        col += w.x.step;
-      }
+    if (kPlainCopy && src_row == previous_row) {
+      std::memcpy(dst, dst - w.dst_pitch, static_cast<size_t>(w.width) * sizeof(T));
+    } else {
+      const Raw* s = reinterpret_cast<const Raw*>(w.src + static_cast<ptrdiff_t>(src_row) * w.src_pitch);
+      const uint8_t* g = kGraph ? w.graph + static_cast<ptrdiff_t>(src_row) * w.graph_pitch : nullptr;
+      StretchRow<F, S, kRule, kTint, kGraph, kTrans>(b, sc, w, reinterpret_cast<T*>(dst), s, g);
+      previous_row = src_row;
     }
     if (++row == w.height) break;
     dst += w.dst_pitch;
@@ -152,6 +167,7 @@ void PasteStretchedMemImg(MEMIMG* destination, const MEMIMG* source, const RECT*
   walk.height = clipped.bottom - clipped.top;
 
   BlendSetup b = MakeBlendSetup(rule, g_DrawState.blend_param, g_DrawState.draw_tint);
+  b.rule = RefineFullStrength(rule, b.param, blend_graph != nullptr, !palette && sb->alpha_flag == 1);
   bool wide = sb->format == MEMIMG_FORMAT_XRGB8888;
   SourceContext sc;
   sc.palette = palette ? sb->palette : nullptr;

@@ -65,7 +65,7 @@ inline uint16_t HalfAverage16(uint32_t s, uint32_t d) {
   return static_cast<uint16_t>(((s >> 1) & 0x7BEFu) + ((d >> 1) & 0x7BEFu));
 }
 
-// Internal rule ids: the drawn blend modes, plus the special cases of the whole-image paste.
+// Internal rule ids: the drawn blend modes, plus the cases only the whole-image paste has.
 enum PixelRule : int {
   RULE_NONE = BLEND_MODE_NONE,
   RULE_ALPHA = BLEND_MODE_ALPHA,
@@ -77,6 +77,8 @@ enum PixelRule : int {
   RULE_AVERAGE = 100,      // parameter 128, plain variant
   RULE_MIX64 = 101,        // 16-bit, other parameters, plain variant
   RULE_COPY_WHOLE = 102,   // alpha source copied as it is
+  RULE_ADD_FULL = 103,     // add at parameter 255 without factors: the term is the tinted source
+  RULE_SUBTRACT_FULL = 104,
   RULE_SKIP = -1,          // nothing drawn
 };
 
@@ -91,14 +93,14 @@ enum RuleFamily : int {
 struct BlendSetup {
   int rule;
   int param;                       // N, 0..255
+  uint8_t param8;                  // the same, typed so loops can use narrow lanes
   uint32_t tint;                   // 0x00RRGGBB
   bool tint_white;
   const int32_t* tint_rows[3];     // scale rows of the blue, green and red tint bytes
   const int32_t* scale_param;      // scale row of N
   const int32_t* signed_param;     // signed scale row of N, at its centre
-  const uint8_t (*mix64)[64];      // the plane of N / 4
+  uint8_t mix_weight;              // N / 4, the weight of the six-bit mix (kept 8-bit: lets the loops use 16-bit lanes)
   const uint8_t* graph_factor;     // blend-graph pixel -> factor
-  const int32_t (*scale)[256];     // whole scale table
 };
 
 // Chooses the rule for a blend mode and parameter (parameter exits of every drawing path).
@@ -118,9 +120,32 @@ inline int SelectRule(int mode, int param, bool palette_triangle) {
   }
 }
 
+// x / 63 for x in 0..63 * 63 by shifts and adds that stay within 16 bits (exact over that range, checked below).
+constexpr int Divide63(int x) { return (x + (x >> 6) + 1) >> 6; }
+constexpr bool Divide63IsExact() {
+  for (int x = 0; x <= 63 * 63; ++x)
+    if (Divide63(x) != x / 63) return false;
+  return true;
+}
+static_assert(Divide63IsExact());
+
+// Whether a parameter-255 add or subtract without factors may use the source itself as its term.
+inline int RefineFullStrength(int rule, int param, bool graph, bool alpha_source) {
+  if (param != 255 || graph || alpha_source) return rule;
+  if (rule == RULE_ADD) return RULE_ADD_FULL;
+  if (rule == RULE_SUBTRACT) return RULE_SUBTRACT_FULL;
+  return rule;
+}
+
 template <class F>
 inline int Channel(uint32_t v, int c) {
   return static_cast<int>((v >> F::kShift[c]) & static_cast<uint32_t>(F::kMax[c]));
+}
+
+// d moved toward the target by one factor p / 256: d + floor(p * (t - d) / 256), written as a weighted sum
+// that never goes negative, so it fits 16-bit lanes when vectorised.
+inline int MoveTowardOne(int d, int target, uint8_t p) {
+  return (d * (256 - p) + target * p) >> 8;
 }
 
 // d moved toward the target by the product p of k factors, each read as factor / 256.
@@ -145,12 +170,26 @@ inline typename F::T Combine(const BlendSetup& b, typename F::T d, uint32_t s, i
     if constexpr (F::kWide) return HalfAverage32(s, d); else return HalfAverage16(s, d);
   } else if constexpr (kRule == RULE_NONE && !kF && !kA && !kTint) {
     return static_cast<T>(s);
+  } else if constexpr (F::kWide && !kTint &&
+                       ((kRule == RULE_ALPHA && !kF && !kA) || (kRule == RULE_NONE && (kF != kA)))) {
+    // One factor over 32-bit pixels: red and blue in one word, green in another. Each channel's weighted
+    // sum stays below 65536, so no channel carries into the next and each equals MoveTowardOne.
+    uint32_t p = kRule == RULE_ALPHA ? b.param8 : static_cast<uint8_t>(kF ? f : a);
+    uint32_t q = 256 - p;
+    uint32_t rb = (((s & 0xFF00FFu) * p + (d & 0xFF00FFu) * q) >> 8) & 0xFF00FFu;
+    uint32_t g = (((s & 0xFF00u) * p + (d & 0xFF00u) * q) >> 8) & 0xFF00u;
+    return rb | g | (d & 0xFF000000u);
+  } else if constexpr ((kRule == RULE_ADD_FULL || kRule == RULE_SUBTRACT_FULL) && !kTint) {
+    uint32_t t = s & (F::kWide ? 0xFFFFFFu : 0xFFFFu);
+    if constexpr (kRule == RULE_ADD_FULL) return PackedAdd<F>(d, t); else return PackedSubtract<F>(d, t);
   } else {
     constexpr int kWeights = (kF ? 1 : 0) + (kA ? 1 : 0);
     int64_t weights = 1;
     if constexpr (kF) weights *= f;
     if constexpr (kA) weights *= a;
     uint32_t out = 0;
+    // Unrolled so the pixel loops around it can be vectorised.
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
       int sc = Channel<F>(s, c);
       int dc = Channel<F>(d, c);
@@ -158,14 +197,24 @@ inline typename F::T Combine(const BlendSetup& b, typename F::T d, uint32_t s, i
       if constexpr (kTint) sc = b.tint_rows[c][sc];
       int r = 0;
       if constexpr (kRule == RULE_MIX64) {
-        r = b.mix64[sc][dc];
+        r = Divide63(sc * b.mix_weight + dc * (63 - b.mix_weight));
+      } else if constexpr (kRule == RULE_ADD_FULL || kRule == RULE_SUBTRACT_FULL) {
+        r = sc;
       } else if constexpr (kRule == RULE_NONE) {
-        if constexpr (kWeights == 0) r = sc; else r = MoveToward<kWeights>(dc, sc, weights);
+        if constexpr (kWeights == 0) {
+          r = sc;
+        } else if constexpr (kWeights == 1) {
+          r = MoveTowardOne(dc, sc, static_cast<uint8_t>(kF ? f : a));
+        } else {
+          r = MoveToward<kWeights>(dc, sc, weights);
+        }
       } else if constexpr (kRule == RULE_ALPHA || kRule == RULE_INVERT_SOURCE || kRule == RULE_MULTIPLY_ALPHA) {
         int target = sc;
         if constexpr (kRule == RULE_MULTIPLY_ALPHA) target = (sc * dc) >> F::kWidth[c];
         if constexpr (!F::kWide && kWeights == 0) {
           r = dc + b.signed_param[target - dc];
+        } else if constexpr (kWeights == 0) {
+          r = MoveTowardOne(dc, target, b.param8);
         } else {
           r = MoveToward<kWeights + 1>(dc, target, weights * b.param);
         }
@@ -182,8 +231,8 @@ inline typename F::T Combine(const BlendSetup& b, typename F::T d, uint32_t s, i
       }
       out |= static_cast<uint32_t>(r) << F::kShift[c];
     }
-    if constexpr (kRule == RULE_ADD) return PackedAdd<F>(d, out);
-    if constexpr (kRule == RULE_SUBTRACT) return PackedSubtract<F>(d, out);
+    if constexpr (kRule == RULE_ADD || kRule == RULE_ADD_FULL) return PackedAdd<F>(d, out);
+    if constexpr (kRule == RULE_SUBTRACT || kRule == RULE_SUBTRACT_FULL) return PackedSubtract<F>(d, out);
     if constexpr (F::kWide) out |= d & 0xFF000000u;
     return static_cast<T>(out);
   }
@@ -235,33 +284,39 @@ struct SourceContext {
   const void* palette;     // palette entries in the destination's format, or null
 };
 
-// Applies the skip tests and the rule to one destination pixel.
+// The new value of one destination pixel: the rule applied, or d itself when the pixel is skipped.
+// Written as selects where it can be, so that row loops can be vectorised.
 template <class F, class S, int kRule, bool kTint, bool kGraph, bool kTrans, int kFamily>
-inline void ApplyPixel(const BlendSetup& b, const SourceContext& sc, typename F::T* dp, typename S::Raw raw,
-                       int graph_byte) {
+inline typename F::T BlendedValue(const BlendSetup& b, const SourceContext& sc, typename F::T d,
+                                  typename S::Raw raw, int graph_byte) {
+  using T = typename F::T;
   int f = 0;
   if constexpr (kGraph) f = b.graph_factor[graph_byte];
   if constexpr (S::kAlpha) {
     int a = S::Alpha(raw);
     uint32_t colour = S::Colour(raw, nullptr);
     if constexpr (kRule == RULE_COPY_WHOLE) {
-      *dp = static_cast<typename F::T>(colour);
-      return;
-    }
-    if constexpr (kTrans) {
-      if (a == 0 && !(kFamily == FAMILY_TRIANGLE && kRule == RULE_MULTIPLY)) return;
-      if (a == 255) {
-        *dp = Combine<F, kRule, kTint, kGraph, false>(b, *dp, colour, f, 0);
-        return;
+      return static_cast<T>(colour);
+    } else {
+      if constexpr (kTrans) {
+        // Sprites are mostly fully opaque or fully clear: branches beat computing both results here.
+        if (a == 255) return Combine<F, kRule, kTint, kGraph, false>(b, d, colour, f, 0);
+        constexpr bool kKeepsZero = kFamily == FAMILY_TRIANGLE && kRule == RULE_MULTIPLY;
+        if (!kKeepsZero && a == 0) return d;
       }
+      return Combine<F, kRule, kTint, kGraph, true>(b, d, colour, f, a);
     }
-    *dp = Combine<F, kRule, kTint, kGraph, true>(b, *dp, colour, f, a);
   } else {
-    if constexpr (kTrans) {
-      if (static_cast<uint32_t>(raw) == sc.key) return;
-    }
-    *dp = Combine<F, kRule, kTint, kGraph, false>(b, *dp, S::Colour(raw, sc.palette), f, 0);
+    T r = Combine<F, kRule, kTint, kGraph, false>(b, d, S::Colour(raw, sc.palette), f, 0);
+    if constexpr (kTrans) return static_cast<uint32_t>(raw) == sc.key ? d : r;
+    return r;
   }
+}
+
+template <class F, class S, int kRule, bool kTint, bool kGraph, bool kTrans, int kFamily>
+inline void ApplyPixel(const BlendSetup& b, const SourceContext& sc, typename F::T* dp, typename S::Raw raw,
+                       int graph_byte) {
+  *dp = BlendedValue<F, S, kRule, kTint, kGraph, kTrans, kFamily>(b, sc, *dp, raw, graph_byte);
 }
 
 // Builds the per-draw constants from the draw settings and the renderer tables.

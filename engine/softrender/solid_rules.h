@@ -32,6 +32,8 @@ inline typename F::T SolidPixel(const SolidSetup& s, typename F::T d) {
     return PackedSubtract<F>(d, s.term);
   } else {
     uint32_t out = 0;
+    // Unrolled so the pixel loops around it can be vectorised.
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
       int cc = Channel<F>(s.colour, c);
       int dc = Channel<F>(d, c);

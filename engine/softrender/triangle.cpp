@@ -236,6 +236,7 @@ void DrawTexturedFormat(const TriangleSetup& t, const RECT& area, MEMIMG* destin
   int rule = SelectRule(g_DrawState.blend_mode, g_DrawState.blend_param, palette);
   if (rule == RULE_SKIP) return;
   BlendSetup b = MakeBlendSetup(rule, g_DrawState.blend_param, g_DrawState.draw_tint);
+  b.rule = RefineFullStrength(rule, b.param, blend_graph != nullptr, !palette && sb->alpha_flag == 1);
   SourceContext sc{sb->transparent_color, palette ? sb->palette : nullptr};
   TexelWalk tw;
   tw.src = source->pixels;

@@ -228,6 +228,9 @@ int DecodeWholeSound(SoundDecoderRecord* decoder, WAVEFORMATEX* format, uint8_t*
   if (decoder->kind == DECODER_KIND_WAVE) {
     decoder->reader.ops.SeekProc(decoder->reader.stream, decoder->data_start, 0);
     got = ReadStreamBytes(decoder, block, size);
+    decoder->pcm_position = got;  // the stream stands after what was read; a later seek must know
+    decoder->bytes_in_block = 0;
+    decoder->read_offset = 0;
   } else {
     got = DecodeSoundData(decoder, block, size);
     if (got < 0) got = 0;

@@ -4,6 +4,8 @@
 #include "engine/sound/sound_state.h"
 #include "platform/kernel/clock.h"
 
+#include <pthread.h>
+
 namespace tervalo {
 
 using namespace platform;
@@ -130,16 +132,27 @@ int StartSoundSystem() {
   return 0;
 }
 
+namespace {
+// A forked child (a fatal error's exit under a test's fork) has no feeder thread to answer or join.
+bool g_FeederLostByFork = false;
+void MarkFeederLostByFork() { g_FeederLostByFork = true; }
+const int g_ForkHandlerInstalled = pthread_atfork(nullptr, nullptr, &MarkFeederLostByFork);
+}  // namespace
+
 int EndSoundSystem() {
   if (g_SoundState.direct_sound == nullptr) return -1;
-  g_SoundState.stop_word.store(1);
-  bool quit = false;
-  while (g_SoundState.stop_word.load() != 2) {
-    Sleep(2);
-    if (!quit && ProcessFrameEventsInner() != 0) quit = true;
+  if (g_FeederLostByFork) {
+    (void)g_ForkHandlerInstalled;
+  } else {
+    g_SoundState.stop_word.store(1);
+    bool quit = false;
+    while (g_SoundState.stop_word.load() != 2) {
+      Sleep(2);
+      if (!quit && ProcessFrameEventsInner() != 0) quit = true;
+    }
+    g_SoundState.feeder_thread->join();
+    delete g_SoundState.feeder_thread;
   }
-  g_SoundState.feeder_thread->join();
-  delete g_SoundState.feeder_thread;
   g_SoundState.feeder_thread = nullptr;
   DeleteAllSoundHandles(0);
   if (g_SoundState.primary_buffer != nullptr) {

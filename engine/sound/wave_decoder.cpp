@@ -58,6 +58,12 @@ int WalkWaveFile(SoundDecoderRecord* decoder, uint8_t** body_out, uint32_t* body
     return -1;
   }
   auto* format = reinterpret_cast<WAVEFORMATEX*>(body);
+  // Zero channels, rate, block or byte rate: no sound can be made of it, whatever the format.
+  if (format->nChannels == 0 || format->nSamplesPerSec == 0 || format->nBlockAlign == 0 ||
+      format->nAvgBytesPerSec == 0) {
+    FreeTrackedMemory(body);
+    return -1;
+  }
   if (size < 18) format->cbSize = 0;
   if (18u + format->cbSize > room) format->cbSize = static_cast<uint16_t>(room - 18);  // never past the body
   if (size & 1) decoder->reader.ops.SeekProc(decoder->reader.stream, 1, 1);
@@ -124,8 +130,7 @@ int OpenWavePcmDecoder(SoundDecoderRecord* decoder) {
   uint32_t body_size = 0;
   if (WalkWaveFile(decoder, &body, &body_size) != 0) return -1;
   auto* format = reinterpret_cast<WAVEFORMATEX*>(body);
-  if (format->wFormatTag != WAVE_FORMAT_PCM || format->nChannels == 0 || format->nSamplesPerSec == 0 ||
-      format->nBlockAlign == 0 || format->nAvgBytesPerSec == 0) {
+  if (format->wFormatTag != WAVE_FORMAT_PCM) {
     FreeTrackedMemory(body);
     return -1;
   }

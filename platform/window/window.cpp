@@ -73,6 +73,7 @@ int UnregisterClassA(const char* class_name) {
 HWND CreateWindowExA(uint32_t ex_style, const char* class_name, const char* title, uint32_t style, int x, int y,
                      int width, int height) {
   if (class_name == nullptr) return nullptr;
+  IsQueueThread();  // the first thread to make a window owns the queue
   auto record = std::make_unique<WindowRecord>();
   {
     std::lock_guard<std::recursive_mutex> lock(g_table_mutex);

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/core/main_window.h"
+#include "engine/core/startup.h"
 #include "engine/core/text.h"
 #include "engine/core/tracked_memory.h"
 #include "engine_fixture.h"
@@ -17,6 +18,7 @@ pf::LRESULT IdleProc(pf::HWND, pf::UINT, pf::WPARAM, pf::LPARAM) { return 0; }
 
 TEST_F(EngineTest, StartUpMakesACentredActiveWindowAndShutDownEndsCleanly) {
   int raises_before = pf::GetTimerPeriodRaiseCount();
+  int blocks = GetTrackedMemoryBlockCount();
   ASSERT_EQ(StartUpEngine(), 0);
   pf::HWND window = GetMainHwnd();
   ASSERT_NE(window, nullptr);
@@ -39,7 +41,6 @@ TEST_F(EngineTest, StartUpMakesACentredActiveWindowAndShutDownEndsCleanly) {
   EXPECT_EQ(g_SystemState.info.os_version_code, 265);
   EXPECT_EQ(g_SystemState.api_lock.created, 1);
 
-  int blocks = GetTrackedMemoryBlockCount();
   ASSERT_EQ(ShutDownEngine(), 0);
   EXPECT_EQ(GetMainHwnd(), nullptr);
   EXPECT_EQ(pf::IsWindow(window), 0);
@@ -239,4 +240,40 @@ TEST_F(EngineTest, StartUpAfterAQuitAndAnEndRunsNormally) {
   EXPECT_EQ(Run().closing, 0);
   EXPECT_EQ(Run().destroyed, 0);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(ProcessFrameEvents(), 0);
+}
+
+TEST_F(EngineTest, FatalErrorEndsTheEngineLogsTheBoundedMessageAndExits) {
+  ASSERT_EQ(StartUpEngine(), 0);
+  std::string long_text(2000, 'x');
+  EXPECT_EXIT(ExitWithFatalErrorFormat("%s", long_text.c_str()), ::testing::ExitedWithCode(255), "");
+  std::string log = ReadLog();
+  // The message is cut to the 1024-byte buffer (1023 characters and the terminator), then the end ran.
+  size_t at = log.find(std::string(1023, 'x') + "\r\n");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(log.find(std::string(1024, 'x')), std::string::npos);
+  EXPECT_NE(log.find("ＣＯＭを終了... 完了\r\n", at), std::string::npos);
+  EXPECT_NE(log.find("Alloc memory dump", at), std::string::npos);
+}
+
+TEST_F(EngineTest, FullScreen320x240RunsAs640x480WithEmulation) {
+  g_SystemState.window_mode = 0;
+  g_GraphicsState.screen_width = 320;
+  g_GraphicsState.screen_height = 240;
+  ASSERT_EQ(StartUpEngine(), 0);
+  EXPECT_EQ(IsWindowMode(), 0);
+  EXPECT_EQ(g_GraphicsState.emulate_320x240, 1);
+  EXPECT_EQ(g_GraphicsState.screen_width, 640);
+  EXPECT_EQ(g_GraphicsState.screen_height, 480);
+  ShutDownEngine();
+  g_GraphicsState.emulate_320x240 = 0;
+
+  // Not offered and software only: a window instead.
+  g_SystemState.window_mode = 0;
+  g_GraphicsState.screen_width = 320;
+  g_GraphicsState.screen_height = 240;
+  g_GraphicsState.software_only = 1;
+  ASSERT_EQ(StartUpEngine(), 0);
+  EXPECT_EQ(IsWindowMode(), 1);
+  EXPECT_EQ(g_GraphicsState.emulate_320x240, 0);
+  g_GraphicsState.software_only = 0;
 }

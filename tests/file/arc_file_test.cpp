@@ -222,9 +222,9 @@ TEST(StartDirectory, IsReadWhateverItsLength) {
     mkdir(deep.c_str(), 0755);
   }
   ASSERT_EQ(chdir(deep.c_str()), 0);
-  EXPECT_EQ(std::string(ReadStartDirectory()), deep);
+  EXPECT_EQ(std::string(ReadFullStartDirectory()), deep);
   ASSERT_EQ(chdir("/"), 0);
-  RestoreStartDirectory();
+  RestoreFullStartDirectory();
   cwd = getcwd(nullptr, 0);
   EXPECT_EQ(std::string(cwd), deep);
   free(cwd);

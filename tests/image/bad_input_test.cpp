@@ -114,6 +114,18 @@ std::vector<Sample> Samples() {
   for (int y = 0; y < 5; ++y) png.rows.push_back({static_cast<uint8_t>(y * 17), 0x34, 0x12});
   out.push_back({"png-palette-trns", test::WritePng(png), true});
 
+  test::PngSpec deep;
+  deep.width = 3;
+  deep.height = 2;
+  deep.colour_type = PNG_COLOR_TYPE_RGBA;
+  deep.bit_depth = 16;
+  deep.rows = {Bytes(24, 0x9C), Bytes(24, 0x3A)};
+  out.push_back({"png-rgba16", test::WritePng(deep), true});
+
+  Bytes colour(9 * 7 * 3);
+  for (size_t i = 0; i < colour.size(); ++i) colour[i] = static_cast<uint8_t>(i * 13);
+  out.push_back({"jpeg-colour", test::WriteJpeg(9, 7, 3, colour), false});
+
   Bytes grey(12 * 10);
   for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i * 7);
   out.push_back({"jpeg-grey-progressive", test::WriteJpeg(12, 10, 1, grey, true), false});

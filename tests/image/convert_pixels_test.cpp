@@ -218,3 +218,72 @@ TEST(ConvertPixelRect, DitherModesOnlyTouchNarrowedChannels) {
 
 }  // namespace
 }  // namespace tervalo
+
+namespace tervalo {
+namespace {
+
+// One pixel through the dedicated loop, and through the general path (a mirrored 1-pixel row, which leaves
+// the pixel where it is but rules the dedicated loops out).
+struct PathPair {
+  uint32_t dedicated, general;
+};
+
+PathPair BothPaths(const ColorLayout& dl, const ColorLayout& sl, uint32_t pixel, uint32_t key, int key_flag) {
+  Options plain;
+  plain.key_flag = key_flag;
+  plain.key = key;
+  Options mirrored = plain;
+  mirrored.mirror = 1;
+  return {One(dl, sl, pixel, plain), One(dl, sl, pixel, mirrored)};
+}
+
+TEST(ConvertPixelRect, DedicatedAgreesWithGeneralWhereItNarrows) {
+  ColorLayout pal = PaletteWith({0x00123456, 0x00FFFFFF, 0x00000000, 0x00F00F0F});
+  const uint32_t rgb_samples[] = {0x000000, 0xFFFFFF, 0x123456, 0x89ABCD, 0xF00F0F, 0x070307};
+  struct Row {
+    const char* name;
+    const ColorLayout* dl;
+    const ColorLayout* sl;
+    int key_flag;
+  } agreeing[] = {
+      {"R8G8B8 to R5G6B5", &kR5G6B5, &kR8G8B8, 0},     {"R8G8B8 to X1R5G5B5", &kX1R5G5B5, &kR8G8B8, 0},
+      {"R8G8B8 to X8R8G8B8", &kX8R8G8B8, &kR8G8B8, 0}, {"R8G8B8 to A8R8G8B8", &kA8R8G8B8, &kR8G8B8, 0},
+      {"X8R8G8B8 to R5G6B5", &kR5G6B5, &kX8R8G8B8, 0}, {"palette to R5G6B5", &kR5G6B5, &pal, 0},
+      {"palette to X1R5G5B5", &kX1R5G5B5, &pal, 0},    {"palette to X8R8G8B8", &kX8R8G8B8, &pal, 0},
+      {"R8G8B8 keyed to A8R8G8B8", &kA8R8G8B8, &kR8G8B8, 1},
+      {"R8G8B8 keyed to A1R5G5B5", &kA1R5G5B5, &kR8G8B8, 1},
+      {"palette keyed to A8R8G8B8", &kA8R8G8B8, &pal, 1},
+  };
+  for (const Row& row : agreeing) {
+    for (uint32_t sample : rgb_samples) {
+      uint32_t pixel = row.sl->bytes_per_pixel == 1 ? sample % 4 : sample;
+      PathPair p = BothPaths(*row.dl, *row.sl, pixel, 0x123456, row.key_flag);
+      EXPECT_EQ(p.dedicated, p.general) << row.name << " " << std::hex << pixel;
+    }
+  }
+}
+
+TEST(ConvertPixelRect, DedicatedDiffersWhereItShifts) {
+  // Widening by plain shifts leaves the low bits empty; the general path scales.
+  PathPair widen = BothPaths(kX8R8G8B8, kR5G6B5, 0xFFFF, 0, 0);
+  EXPECT_EQ(widen.dedicated, 0x00F8FCF8u);
+  EXPECT_EQ(widen.general, 0xFFFFFFFFu);
+  PathPair to24 = BothPaths(kR8G8B8, kR5G6B5, 0xFFFF, 0, 0);
+  EXPECT_EQ(to24.dedicated, 0xF8FCF8u);
+  EXPECT_EQ(to24.general, 0xFFFFFFu);
+  // 5-bit green 1 becomes 6-bit 3 by repeating its low bit; scaled it is 2.
+  PathPair green = BothPaths(kR5G6B5, kX1R5G5B5, 1u << 5, 0, 0);
+  EXPECT_EQ(green.dedicated, 3u << 5);
+  EXPECT_EQ(green.general, 2u << 5);
+  // 5-6-5 to 5-5-5 clears bit 15 in the dedicated loop; the general path sets the spare bit.
+  PathPair spare = BothPaths(kX1R5G5B5, kR5G6B5, 0xFFFF, 0, 0);
+  EXPECT_EQ(spare.dedicated, 0x7FFFu);
+  EXPECT_EQ(spare.general, 0xFFFFu);
+  // A 5-6-5 key compares in 5-5-5 in the dedicated loop: green's lowest bit does not count there.
+  PathPair key = BothPaths(kA1R5G5B5, kR5G6B5, 0x0020, 0x000000, 1);
+  EXPECT_EQ(key.dedicated & 0x8000, 0u);
+  EXPECT_EQ(key.general & 0x8000, 0x8000u);
+}
+
+}  // namespace
+}  // namespace tervalo

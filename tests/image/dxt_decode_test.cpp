@@ -110,6 +110,25 @@ TEST(DxtDecode, PremultipliedKindsDivideByAlpha) {
   EXPECT_EQ(Expand(2, 4, 4, b)[0], 0x11FF0000u);
 }
 
+TEST(DxtDecode, MipLevelsGoWithTheBlocks) {
+  GraphImage img{};
+  MakeArgb8ColorLayout(&img.layout);
+  img.layout.block_compression = BLOCK_COMPRESSION_DXT1;
+  img.width = img.height = 4;
+  img.mip_count = 3;
+  img.pixels = static_cast<uint8_t*>(AllocTrackedMemoryZeroed(24, "", 0));
+  EXPECT_EQ(MirrorGraphImage(&img), -1);  // blocks are not pixels
+  // A pixel read expands the image for good.
+  int r = -1;
+  EXPECT_EQ(ReadGraphImagePixel(&img, 3, 3, &r, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(img.layout.block_compression, 0);
+  EXPECT_EQ(img.mip_count, 0);
+  EXPECT_EQ(MirrorGraphImage(&img), 0);
+  EXPECT_EQ(WriteGraphImagePixel(&img, 4, 0, 1, 1, 1, 1), -1);
+  FreeGraphImage(&img);
+}
+
 TEST(DxtDecode, PlainImageIsLeftAlone) {
   GraphImage img{};
   MakeArgb8ColorLayout(&img.layout);

@@ -133,6 +133,39 @@ TEST(PngLoader, GreyDepthsAndAlpha) {
   FreeGraphImage(&img);
 }
 
+TEST(PngLoader, RemainingDepthsTable) {
+  struct Case {
+    int colour_type, bit_depth;
+    Bytes row;  // two pixels as stored
+    int bytes_per_pixel;
+    uint32_t first, second;
+  } cases[] = {
+      {PNG_COLOR_TYPE_GRAY, 4, {0x3F}, 1, 0x33, 0xFF},
+      {PNG_COLOR_TYPE_GRAY, 16, {0x12, 0x34, 0xAB, 0xCD}, 1, 0x12, 0xAB},
+      {PNG_COLOR_TYPE_GRAY_ALPHA, 16, {0x12, 0x34, 0x56, 0x78, 0xAB, 0xCD, 0xEF, 0x01}, 2, 0x5612, 0xEFAB},
+      {PNG_COLOR_TYPE_PALETTE, 1, {0x40}, 1, 0, 1},
+      {PNG_COLOR_TYPE_PALETTE, 2, {0x70}, 1, 1, 3},
+      {PNG_COLOR_TYPE_PALETTE, 8, {2, 1}, 1, 2, 1},
+      {PNG_COLOR_TYPE_RGB_ALPHA, 16, {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0}, 4, 0x04010203, 0x08050607},
+  };
+  for (const Case& c : cases) {
+    PngSpec s;
+    s.width = 2;
+    s.colour_type = c.colour_type;
+    s.bit_depth = c.bit_depth;
+    if (c.colour_type == PNG_COLOR_TYPE_PALETTE) {
+      for (int i = 0; i < 4 && i < (1 << c.bit_depth); ++i) s.palette.push_back(png_color{1, 2, 3});
+    }
+    s.rows = {c.row};
+    GraphImage img = Load(s);
+    EXPECT_EQ(img.layout.bytes_per_pixel, c.bytes_per_pixel) << c.colour_type << "/" << c.bit_depth;
+    EXPECT_EQ(img.pitch, 2 * c.bytes_per_pixel);
+    EXPECT_EQ(PixelAt(img, 0, 0), c.first) << c.colour_type << "/" << c.bit_depth;
+    EXPECT_EQ(PixelAt(img, 1, 0), c.second) << c.colour_type << "/" << c.bit_depth;
+    FreeGraphImage(&img);
+  }
+}
+
 TEST(PngLoader, RgbWithTransparentColourGetsAlpha) {
   PngSpec s;
   s.width = 2;

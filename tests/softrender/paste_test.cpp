@@ -128,6 +128,10 @@ TEST_F(PasteTest, DrawAreaOutsideTheDestinationIsKeptInsideIt) {
   SetDraw(BLEND_MODE_NONE, 0, DRAW_TINT_WHITE, RECT{0, 0, 100, 100});
   PasteMemImg(dst.get(), src.get(), -1, -1, 0, nullptr);  // would run past the 4 x 4 image
   for (uint32_t v : dst.Snapshot()) EXPECT_EQ(0xFFFFu, v);
+  // A position at the int limit does not wrap around into the image.
+  dst.Fill(0);
+  PasteMemImg(dst.get(), src.get(), INT32_MAX - 2, INT32_MAX - 2, 0, nullptr);
+  for (uint32_t v : dst.Snapshot()) EXPECT_EQ(0u, v);
 }
 
 // Builds a transparency-run table for a direct source from its pixels' classes.

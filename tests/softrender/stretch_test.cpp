@@ -153,6 +153,11 @@ TEST_F(StretchTest, DegenerateRectanglesAndSourcesDrawNothing) {
   PasteStretchedMemImg(dst.get(), empty.get(), &r, 0, nullptr);
   PasteStretchedMemImg(dst.get(), src.get(), &r, 0, small_graph.get());
   PasteStretchedMemImg(dst.get(), src.get(), nullptr, 0, nullptr);
+  // A source more than 65536 times the rectangle's side has no scale to step by.
+  SoftImage wide_src(65537, 1, MEMIMG_FORMAT_RGB565);
+  wide_src.Fill(0xFFFF);
+  RECT one{0, 0, 1, 3};
+  PasteStretchedMemImg(dst.get(), wide_src.get(), &one, 0, nullptr);
   for (uint32_t v : dst.Snapshot()) EXPECT_EQ(0u, v);
 }
 

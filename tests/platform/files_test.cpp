@@ -1,0 +1,82 @@
+// files_test.cpp -- the kernel file stand-in: name lookup without case, file times, directory sizes, sharing.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/kernel/files.h"
+
+using namespace tervalo::platform;
+
+namespace {
+
+TEST(KernelFiles, FileTimesBecomeCalendarFields) {
+  // 2000-02-29 12:34:56.789 UTC.
+  const FileTime t = UnixTimeToFileTime(951827696, 789000000);
+  SystemTime st{};
+  ASSERT_NE(FileTimeToSystemTime(t, &st), 0);
+  EXPECT_EQ(st.year, 2000);
+  EXPECT_EQ(st.month, 2);
+  EXPECT_EQ(st.day, 29);
+  EXPECT_EQ(st.hour, 12);
+  EXPECT_EQ(st.minute, 34);
+  EXPECT_EQ(st.second, 56);
+  EXPECT_EQ(st.milliseconds, 789);
+  const char* old = getenv("TZ");
+  std::string saved = old != nullptr ? old : "";
+  setenv("TZ", "JST-9", 1);
+  tzset();
+  FileTime local = 0;
+  ASSERT_NE(FileTimeToLocalFileTime(t, &local), 0);
+  EXPECT_EQ(local - t, 9ull * 3600 * 10000000);
+  if (old != nullptr) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+TEST(KernelFiles, NamesFoundWithoutRegardToCaseAndSharingKept) {
+  char folder[] = "/tmp/tervalo_kernel_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/Data.Kra";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("x", f);
+  std::fclose(f);
+  char found[260];
+  ASSERT_NE(FindNameInFolderNoCase(folder, "DATA.KRA", found, sizeof found), 0);
+  EXPECT_STREQ(found, "Data.Kra");
+  EXPECT_EQ(FindNameInFolderNoCase(folder, "DATA.KR", found, sizeof found), 0);
+  EXPECT_EQ(FindNameInFolderNoCase(folder, "DATA.KRA", found, 4), 0);  // too small for the name
+
+  KernelFile held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_NONE, OPEN_EXISTING);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  CloseHandle(held);
+  KernelFile a = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  EXPECT_NE(a, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_NONE, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  CloseHandle(a);
+  EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_NONE, CREATE_NEW), INVALID_HANDLE_VALUE);  // exists
+  EXPECT_EQ(CreateFileA(folder, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);  // a folder
+  std::system((std::string("rm -rf ") + folder).c_str());
+}
+
+TEST(KernelFiles, CurrentDirectoryReportsTheSizeItNeeds) {
+  char* cwd = getcwd(nullptr, 0);
+  const std::string expected = cwd;
+  free(cwd);
+  char small[2];
+  EXPECT_EQ(GetCurrentDirectoryA(sizeof small, small), expected.size() + 1);
+  char big[4096];
+  EXPECT_EQ(GetCurrentDirectoryA(sizeof big, big), expected.size());
+  EXPECT_EQ(std::string(big), expected);
+}
+
+}  // namespace
