@@ -22,5 +22,5 @@
 // Sound: sound handles, loading, playing, stopping and volume.
 #include "engine/sound/sound.h"
 
-// Input: keys by key code, and the state word of a joypad and/or the keyboard.
+// Input: keys and joypads.
 #include "engine/input/input.h"
