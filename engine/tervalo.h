@@ -24,3 +24,9 @@
 
 // Input: keys and joypads.
 #include "engine/input/input.h"
+
+// The kernel's Sleep, with which a game paces its frames (virtual in the headless backend).
+#include "platform/kernel/clock.h"
+namespace tervalo {
+using platform::Sleep;
+}

@@ -14,6 +14,7 @@
 
 #include "game/game_session.h"
 #include "game/screens.h"
+#include "engine/sound/sound_state.h"
 #include "platform/backend.h"
 #include "platform/gdi/screen_output.h"
 #include "platform/input/headless_input.h"
@@ -167,6 +168,8 @@ TEST_F(GamePlayTest, RoundClearedByGlueKickAndFruitThenALifeLost) {
   EXPECT_EQ(g_.enemies->level, 0);
   EXPECT_EQ(g_.items->itemCount, 2);
   EXPECT_EQ(g_.enemies->enemyCount, 1);
+  const int graphsInRound1 = tervalo::g_GraphTable.live_count;
+  const int soundsInRound1 = tervalo::g_SoundState.count;
 
   // Glue the walker, walk into it to kick it off the screen, then jump under both fruits.
   MyChar& p = *g_.player1;
@@ -219,6 +222,9 @@ TEST_F(GamePlayTest, RoundClearedByGlueKickAndFruitThenALifeLost) {
   StartRoundAll(g_);
   EXPECT_EQ(FrameHash(), 0x0558caf5a99a54f5ull);  // "ROUND 2"
   EXPECT_EQ(g_.stage->round, 2);
+  // What the first round, its tally and the round start loaded is released again: no growth.
+  EXPECT_EQ(tervalo::g_GraphTable.live_count, graphsInRound1);
+  EXPECT_EQ(tervalo::g_SoundState.count, soundsInRound1);
   EXPECT_EQ(p.lives, 3);
   EXPECT_EQ(p.invincible, 180);
 
@@ -267,6 +273,22 @@ TEST_F(GamePlayTest, GameOverKeepsTheHighScoreForTheNextGame) {
   MakeGameObjects(g_);
   EXPECT_EQ(g_.player1->score, 0);
   EXPECT_EQ(g_.options.highScore, 31000);
+}
+
+TEST_F(GamePlayTest, AfterRoundNineComesRoundOneWithFasterEnemies) {
+  StartGame();
+  ChooseOnePlayer();
+  StartRoundAll(g_);
+  EXPECT_EQ(g_.enemies->level, 0);
+  EXPECT_EQ(g_.enemies->playerInGame[1], 0);
+  // Every object keeps its own round number; put them all at the end of the ninth round.
+  for (Stage* s : std::initializer_list<Stage*>{g_.stage, g_.player1, g_.player2, g_.enemies, g_.items}) s->round = 9;
+  StartRoundAll(g_);
+  EXPECT_EQ(g_.stage->round, 1);
+  EXPECT_EQ(g_.items->round, 1);
+  EXPECT_EQ(g_.enemies->level, 1);
+  ASSERT_EQ(StepFrame(g_), FrameResult::Continue);
+  EXPECT_EQ(std::abs(g_.enemies->vxOf[0]), 3);  // a walker at level 1 walks 3 pixels a frame
 }
 
 }  // namespace
