@@ -7,3 +7,4 @@
 #include "engine/core/random.h"
 #include "engine/file/file_table.h"
 #include "engine/file/scan_formatted.h"
+#include "engine/sound/sound.h"
