@@ -7,6 +7,7 @@
 #include "engine/core/random.h"
 #include "engine/file/file_table.h"
 #include "engine/file/scan_formatted.h"
+#include "engine/sound/sound.h"
 
 // Graphics: screen mode, graphic handles, drawing, the draw target and presenting.
 #include "engine/graphics/draw_functions.h"

@@ -11,6 +11,7 @@
 #include "engine/file/arc_file.h"
 #include "engine/graphics/graphics_system.h"
 #include "engine/image/memimg.h"
+#include "engine/sound/sound.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/kernel/timer_period.h"
 #include "platform/window/cursor.h"
@@ -82,7 +83,7 @@ int ShutDownEngineInner() {
   // graphics: EndModelSystem() is connected here.
   EndGraphicsSystem();
   // input: EndInputSystem() is connected here.
-  // sound: EndSoundSystem() is connected here.
+  EndSoundSystem();
   DestroyMainWindow();
   if (g_SystemState.com_initialised != 0) {
     WriteLogText("ＣＯＭを終了... 完了\n");

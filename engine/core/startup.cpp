@@ -10,6 +10,7 @@
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/graphics_system.h"
 #include "engine/graphics/screen_info.h"
+#include "engine/sound/sound.h"
 #include "engine/core/log.h"
 #include "engine/core/main_window.h"
 #include "engine/core/system_report.h"
@@ -94,7 +95,7 @@ int StartUpEngineInner() {
     // input: failed = StartInputSystem() == -1 is connected here.
   }
   if (!failed && settings.skip_sound == 0) {
-    // sound: StartSoundSystem() is connected here (its result is ignored: the engine runs without sound).
+    StartSoundSystem();  // a failure is ignored: the engine runs without sound
   }
   if (!failed && settings.skip_graphics == 0) {
     failed = StartGraphicsSystem() < 0;

@@ -175,20 +175,8 @@ int LoadSoundHandleFromImage(const void* image, int size, int buffer_count, int 
   return sound;
 }
 
-int PrepareNextSoundBuffer(SoundRecord* record, int restart) {
-  uint32_t cursor = 0;
-  if (record->buffers[record->current_buffer].valid) GetSoundBufferCursor(&record->buffers[record->current_buffer], &cursor);
-  record->current_buffer += 1;
-  if (record->current_buffer >= record->buffer_count) record->current_buffer = 0;
-  SoundBufferRecord* buffer = &record->buffers[record->current_buffer];
-  if (!buffer->valid) return -1;
-  uint32_t status = 0;
-  if (GetSoundBufferStatus(buffer, &status) != 0) return -1;
-  if (status & platform::DSBSTATUS_PLAYING) {
-    if (restart == 0) return 1;
-    StopSoundBuffer(buffer);
-  }
-  SetSoundBufferPosition(restart == 1 ? 0 : static_cast<int>(cursor), buffer);
+// Volume, pan and frequency, each the one-shot value once when its flag is set.
+void ApplySoundPlaySettings(SoundRecord* record, SoundBufferRecord* buffer) {
   int volume = record->volume;
   if (record->one_shot_volume_flag) {
     volume = record->one_shot_volume;
@@ -207,6 +195,23 @@ int PrepareNextSoundBuffer(SoundRecord* record, int restart) {
     record->one_shot_frequency_flag = 0;
   }
   SetSoundBufferFrequency(buffer, frequency);
+}
+
+int PrepareNextSoundBuffer(SoundRecord* record, int restart) {
+  uint32_t cursor = 0;
+  if (record->buffers[record->current_buffer].valid) GetSoundBufferCursor(&record->buffers[record->current_buffer], &cursor);
+  record->current_buffer += 1;
+  if (record->current_buffer >= record->buffer_count) record->current_buffer = 0;
+  SoundBufferRecord* buffer = &record->buffers[record->current_buffer];
+  if (!buffer->valid) return -1;
+  uint32_t status = 0;
+  if (GetSoundBufferStatus(buffer, &status) != 0) return -1;
+  if (status & platform::DSBSTATUS_PLAYING) {
+    if (restart == 0) return 1;
+    StopSoundBuffer(buffer);
+  }
+  SetSoundBufferPosition(restart == 1 ? 0 : static_cast<int>(cursor), buffer);
+  ApplySoundPlaySettings(record, buffer);
   return 0;
 }
 

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <thread>
 
+#include "engine/core/frame_events.h"
 #include "engine/core/ring_buffer.h"
+#include "engine/core/startup.h"
 #include "engine/file/file_table.h"
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_decoder.h"
@@ -159,6 +161,7 @@ int SoundDeviceEnumCallback(void* guid, const char* description, const char* mod
 int LoadSoundHandleFromFileCore(const char* path, int buffer_count, int share_handle);
 int LoadWholeFile(const char* path, uint8_t** block, int* size);
 int PrepareNextSoundBuffer(SoundRecord* record, int restart);
+void ApplySoundPlaySettings(SoundRecord* record, SoundBufferRecord* buffer);
 void WaitForSoundEnd(int sound);
 
 // Stream sounds.
@@ -180,9 +183,5 @@ int FillFromStreamEntry(LockedRegionCursor* cursor, SoundDecoderRecord* decoder,
 int AdvanceStreamEntry(SoundRecord* record, LockedRegionCursor* cursor, int play_cursor);
 void ResetStreamToStart(SoundRecord* record);
 void SoundFeederThread();
-
-// From the engine's frame.
-int ProcessFrameEventsInner();
-[[noreturn]] void ExitWithFatalError(const char* message);
 
 }  // namespace tervalo

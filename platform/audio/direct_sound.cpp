@@ -205,14 +205,12 @@ int DirectSound::GetCaps(DSCAPS* caps) {
 
 void DirectSound::Render(int16_t* out, int frames) {
   std::lock_guard<std::mutex> lock(mutex_);
-  MixVoice* voices[512];
-  int count = 0;
+  // Kept between calls: the list only allocates when more buffers play than ever before.
+  playing_.clear();
   for (DirectSoundBuffer* buffer : buffers_) {
-    if (buffer->primary_ || !buffer->voice_.playing) continue;
-    if (count == 512) break;
-    voices[count++] = &buffer->voice_;
+    if (!buffer->primary_ && buffer->voice_.playing) playing_.push_back(&buffer->voice_);
   }
-  RenderVoices(voices, count, out, frames);
+  RenderVoices(playing_.data(), static_cast<int>(playing_.size()), out, frames);
   rendered_frames_ += frames;
 }
 

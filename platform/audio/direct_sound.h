@@ -133,6 +133,7 @@ class DirectSound {
 
   std::mutex mutex_;
   std::vector<DirectSoundBuffer*> buffers_;
+  std::vector<MixVoice*> playing_;
   std::unique_ptr<AudioOutput> output_;
   bool initialized_ = false;
   int64_t rendered_frames_ = 0;

@@ -1,12 +1,11 @@
 // acm_converter_test.cpp -- the converters against libsndfile's and libmpg123's own decoding, block by block.
 #include <gtest/gtest.h>
 
-#include <mpg123.h>
-
 #include <vector>
 
 #include "platform/acm/acm.h"
 #include "support/audio_codecs.h"
+#include "support/mpg123_reference.h"
 
 using namespace tervalo::platform;
 using namespace audio_fixtures;
@@ -135,26 +134,7 @@ TEST(AcmConverter, Mp3MatchesMpg123AndNeverOverrunsTheDestination) {
   std::vector<uint8_t> mp3 = lame.Encode(TestSignal(20000, 2, 44100), 2, 44100, 128);
   ASSERT_GT(mp3.size(), 1000u);
 
-  mpg123_init();
-  mpg123_handle* handle = mpg123_new(nullptr, nullptr);
-  mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
-  mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_IGNORE_INFOFRAME | MPG123_QUIET, 0.0);
-  mpg123_format_none(handle);
-  mpg123_format(handle, 44100, MPG123_STEREO, MPG123_ENC_SIGNED_16);
-  mpg123_open_feed(handle);
-  std::vector<int16_t> reference(2000000);
-  size_t done = 0;
-  mpg123_decode(handle, mp3.data(), mp3.size(), reinterpret_cast<unsigned char*>(reference.data()),
-                reference.size() * 2, &done);
-  size_t total = done;
-  for (;;) {
-    int result = mpg123_decode(handle, nullptr, 0, reinterpret_cast<unsigned char*>(reference.data()) + total,
-                               reference.size() * 2 - total, &done);
-    total += done;
-    if (result != MPG123_OK && result != MPG123_NEW_FORMAT) break;
-  }
-  mpg123_delete(handle);
-  reference.resize(total / 2);
+  std::vector<int16_t> reference = DecodeMp3Directly(mp3, 44100, 2);
   ASSERT_GT(reference.size(), 20000u);
 
   MPEGLAYER3WAVEFORMAT format{};

@@ -25,22 +25,28 @@ inline void Put32(std::vector<uint8_t>* out, uint32_t v) {
 inline void PutId(std::vector<uint8_t>* out, const char* id) { out->insert(out->end(), id, id + 4); }
 
 // A RIFF WAVE file: "fmt " with `format_body`, optional chunks before "data", then the data.
+// Built in a sized block: g++ 12 warns falsely on chains of vector inserts.
 inline std::vector<uint8_t> MakeWave(const std::vector<uint8_t>& format_body, const std::vector<uint8_t>& data,
                                      const std::vector<uint8_t>& chunks_before_data = {}) {
-  std::vector<uint8_t> out;
-  PutId(&out, "RIFF");
-  Put32(&out, 0);
-  PutId(&out, "WAVE");
-  PutId(&out, "fmt ");
-  Put32(&out, static_cast<uint32_t>(format_body.size()));
-  out.insert(out.end(), format_body.begin(), format_body.end());
-  if (format_body.size() & 1) out.push_back(0);
-  out.insert(out.end(), chunks_before_data.begin(), chunks_before_data.end());
-  PutId(&out, "data");
-  Put32(&out, static_cast<uint32_t>(data.size()));
-  out.insert(out.end(), data.begin(), data.end());
-  uint32_t riff = static_cast<uint32_t>(out.size() - 8);
-  std::memcpy(out.data() + 4, &riff, 4);
+  size_t format_padded = format_body.size() + (format_body.size() & 1);
+  size_t total = 12 + 8 + format_padded + chunks_before_data.size() + 8 + data.size();
+  std::vector<uint8_t> out(total, 0);
+  uint8_t* p = out.data();
+  auto put32 = [](uint8_t* at, size_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  std::memcpy(p, "RIFF", 4);
+  put32(p + 4, total - 8);
+  std::memcpy(p + 8, "WAVEfmt ", 8);
+  put32(p + 16, format_body.size());
+  size_t at = 20;
+  if (!format_body.empty()) std::memcpy(p + at, format_body.data(), format_body.size());
+  at += format_padded;
+  if (!chunks_before_data.empty()) std::memcpy(p + at, chunks_before_data.data(), chunks_before_data.size());
+  at += chunks_before_data.size();
+  std::memcpy(p + at, "data", 4);
+  put32(p + at + 4, data.size());
+  if (!data.empty()) std::memcpy(p + at + 8, data.data(), data.size());
   return out;
 }
 

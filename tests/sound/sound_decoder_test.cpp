@@ -1,0 +1,308 @@
+// sound_decoder_test.cpp -- decoding WAVE, compressed WAVE, MP3 and Ogg Vorbis to PCM, whole and after seeks,
+// against independent decoders; and the bad files that must be refused or cut short.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/tracked_memory.h"
+#include "engine/sound/sound_state.h"
+#include "support/audio_codecs.h"
+#include "support/mpg123_reference.h"
+#include "support/vorbis_fixture.h"
+
+using namespace tervalo;
+using namespace audio_fixtures;
+
+namespace {
+
+// A decoder opened over a memory stream of `file`; closes both at the end of the scope.
+class OpenDecoder {
+ public:
+  explicit OpenDecoder(const std::vector<uint8_t>& file) : file_(file) {
+    memory_ = OpenMemoryStream(file_.data(), static_cast<int>(file_.size()));
+    StreamReader reader{*GetMemoryStreamOps(), memory_};
+    result_ = OpenSoundDecoder(&reader, &decoder_);
+  }
+  ~OpenDecoder() {
+    if (result_ == 0) CloseSoundDecoder(&decoder_);
+    CloseMemoryStream(memory_);
+  }
+  int result() const { return result_; }
+  SoundDecoderRecord* get() { return &decoder_; }
+
+  std::vector<int16_t> Whole() {
+    WAVEFORMATEX format{};
+    uint8_t* pcm = nullptr;
+    int bytes = 0;
+    EXPECT_EQ(DecodeWholeSound(&decoder_, &format, &pcm, &bytes), 0);
+    std::vector<int16_t> out(reinterpret_cast<int16_t*>(pcm), reinterpret_cast<int16_t*>(pcm) + bytes / 2);
+    FreeTrackedMemory(pcm);
+    return out;
+  }
+
+  // Reads to the end in pieces of `piece` bytes.
+  std::vector<int16_t> Rest(int piece = 1000) {
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> buffer(piece);
+    for (;;) {
+      int got = DecodeSoundData(&decoder_, buffer.data(), piece);
+      if (got <= 0) break;
+      bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
+    }
+    std::vector<int16_t> out(bytes.size() / 2);
+    if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    return out;
+  }
+
+ private:
+  std::vector<uint8_t> file_;
+  MemoryStream* memory_ = nullptr;
+  SoundDecoderRecord decoder_{};
+  int result_ = -1;
+};
+
+std::vector<int16_t> Tail(const std::vector<int16_t>& samples, size_t from) {
+  return std::vector<int16_t>(samples.begin() + static_cast<long>(std::min(from, samples.size())), samples.end());
+}
+
+}  // namespace
+
+TEST(WaveDecoder, PcmWholeInPiecesAndAfterSeeks) {
+  std::vector<int16_t> signal = TestSignal(30000, 2, 22050);
+  std::vector<uint8_t> bext = {'b', 'e', 'x', 't', 3, 0, 0, 0, 1, 2, 3, 0};
+  std::vector<uint8_t> junk = {'j', 'u', 'n', 'k', 1, 0, 0, 0, 9, 0};
+  std::vector<uint8_t> file = MakeWave(PcmFormatBody(2, 22050, 16), SamplesToBytes(signal), junk);
+  file.insert(file.begin() + 12, bext.begin(), bext.end());
+  uint32_t riff = static_cast<uint32_t>(file.size() - 8);
+  std::memcpy(file.data() + 4, &riff, 4);
+
+  OpenDecoder d(file);
+  ASSERT_EQ(d.result(), 0);
+  EXPECT_EQ(d.get()->kind, DECODER_KIND_WAVE);
+  EXPECT_EQ(d.get()->pcm_format.nChannels, 2);
+  EXPECT_EQ(d.get()->pcm_format.nAvgBytesPerSec, 88200u);
+  EXPECT_EQ(GetDecoderOutputSize(d.get()), 120000);
+  EXPECT_EQ(d.Whole(), signal);
+  SetDecoderPosition(d.get(), 0);
+  EXPECT_EQ(d.Rest(777), signal);
+  EXPECT_EQ(d.get()->end, 1);
+  SetDecoderPosition(d.get(), 12345);
+  EXPECT_EQ(d.get()->end, 0);
+  EXPECT_EQ(d.Rest(), Tail(signal, 12345 * 2));
+}
+
+TEST(WaveDecoder, SmallSeeksAreIgnoredFromSixteenBytesOn) {
+  std::vector<int16_t> signal = TestSignal(1000, 1, 8000);
+  OpenDecoder d(MakeWave(PcmFormatBody(1, 8000, 16), SamplesToBytes(signal)));
+  ASSERT_EQ(d.result(), 0);
+  std::vector<int16_t> first(50);
+  DecodeSoundData(d.get(), first.data(), 100);
+  SetDecoderPosition(d.get(), 57);  // 14 bytes ahead: ignored
+  std::vector<int16_t> next(1);
+  DecodeSoundData(d.get(), next.data(), 2);
+  EXPECT_EQ(next[0], signal[50]);
+  SetDecoderPosition(d.get(), 59);  // 16 bytes ahead of 51: carried out
+  DecodeSoundData(d.get(), next.data(), 2);
+  EXPECT_EQ(next[0], signal[59]);
+}
+
+TEST(WaveDecoder, SixteenByteFormatTakesBitsFromBlockAlign) {
+  std::vector<uint8_t> body = PcmFormatBody(1, 11025, 8);
+  body[14] = 12;  // a wrong bits field
+  OpenDecoder d(MakeWave(body, {0, 128, 255, 7}));
+  ASSERT_EQ(d.result(), 0);
+  EXPECT_EQ(d.get()->pcm_format.wBitsPerSample, 8);
+  EXPECT_EQ(d.get()->pcm_format.cbSize, 0);
+}
+
+TEST(WaveDecoder, BadFilesAreRefusedOrCutShort) {
+  std::vector<uint8_t> data = SamplesToBytes(TestSignal(100, 2, 8000));
+  struct Case {
+    const char* name;
+    int field_offset;  // into the "fmt " body
+    int width;
+  };
+  const Case zeroed[] = {{"channels", 2, 2}, {"rate", 4, 4}, {"byte rate", 8, 4}, {"block align", 12, 2}};
+  for (const Case& c : zeroed) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> body = PcmFormatBody(2, 8000, 16);
+    for (int k = 0; k < c.width; ++k) body[c.field_offset + k] = 0;
+    OpenDecoder d(MakeWave(body, data));
+    EXPECT_EQ(d.result(), -1);
+  }
+  // A data chunk that claims more than the file holds gives what is there, in whole frames.
+  std::vector<uint8_t> file = MakeWave(PcmFormatBody(2, 8000, 16), data);
+  uint32_t huge = 0x7FFFFFF0;
+  std::memcpy(file.data() + 40, &huge, 4);
+  file.erase(file.end() - 3, file.end());
+  {
+    OpenDecoder d(file);
+    ASSERT_EQ(d.result(), 0);
+    std::vector<int16_t> whole = d.Whole();
+    EXPECT_EQ(whole.size(), (data.size() - 4) / 2);
+    std::vector<int16_t> signal = TestSignal(100, 2, 8000);
+    EXPECT_EQ(whole, std::vector<int16_t>(signal.begin(), signal.end() - 2));
+  }
+  // A chunk before "data" that runs past the end, a cut header, no "fmt ", not RIFF at all.
+  std::vector<uint8_t> past = {'l', 'i', 's', 't', 0xFF, 0xFF, 0, 0};
+  std::vector<std::vector<uint8_t>> refused = {
+      MakeWave(PcmFormatBody(2, 8000, 16), data, past),
+      std::vector<uint8_t>(file.begin(), file.begin() + 30),
+      {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'},
+      std::vector<uint8_t>(200, 0x41),
+  };
+  for (size_t i = 0; i < refused.size(); ++i) {
+    SCOPED_TRACE(i);
+    OpenDecoder d(refused[i]);
+    EXPECT_EQ(d.result(), -1);
+  }
+}
+
+TEST(CompressedWaveDecoder, EachFormatMatchesLibsndfileWholeAndAfterSeeks) {
+  SndFile sndfile;
+  if (!sndfile.ok()) GTEST_SKIP() << "libsndfile is not installed";
+  struct Case {
+    const char* name;
+    int subformat;
+    int channels;
+  };
+  const Case cases[] = {{"ms adpcm", SndFile::MS_ADPCM, 2},
+                        {"ima adpcm", SndFile::IMA_ADPCM, 1},
+                        {"a-law", SndFile::ALAW, 1},
+                        {"mu-law", SndFile::ULAW, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> file = sndfile.Encode(TestSignal(40000, c.channels, 11025), c.channels, 11025, c.subformat);
+    int channels = 0;
+    std::vector<int16_t> reference = sndfile.Decode(file, &channels);
+    OpenDecoder d(file);
+    ASSERT_EQ(d.result(), 0);
+    EXPECT_EQ(d.get()->kind, DECODER_KIND_ACM);
+    std::vector<int16_t> whole = d.Whole();
+    EXPECT_EQ(static_cast<int>(whole.size() * 2), GetDecoderOutputSize(d.get()));
+    ASSERT_GE(whole.size(), reference.size());
+    EXPECT_EQ(std::vector<int16_t>(whole.begin(), whole.begin() + static_cast<long>(reference.size())), reference);
+    // Forward past several blocks, then backward: each lands on the exact byte.
+    for (int frame : {30001, 777, 0, 25000}) {
+      SCOPED_TRACE(frame);
+      SetDecoderPosition(d.get(), frame);
+      EXPECT_EQ(d.Rest(4096), Tail(whole, static_cast<size_t>(frame) * c.channels));
+    }
+  }
+}
+
+TEST(Mp3Decoder, FrameHeaderSizesAndRates) {
+  struct Case {
+    uint8_t b1, b2, b3;
+    int frame_bytes, kbps, rate, channels, samples;
+  };
+  const Case cases[] = {
+      {0xFB, 0x90, 0x00, 417, 128, 44100, 2, 1152},  // MPEG-1 Layer III
+      {0xFB, 0x92, 0xC0, 418, 128, 44100, 1, 1152},  // padded, mono
+      {0xF3, 0x80, 0x00, 208, 64, 22050, 2, 576},    // MPEG-2 Layer III
+      {0xF5, 0xD0, 0x00, 940, 144, 22050, 2, 1152},  // MPEG-2 Layer II, index 13
+      {0xFF, 0x10, 0x00, 32, 32, 44100, 2, 384},     // MPEG-1 Layer I
+  };
+  for (const Case& c : cases) {
+    const uint8_t bytes[4] = {0xFF, c.b1, c.b2, c.b3};
+    MpegAudioHeader header{};
+    ASSERT_EQ(ParseMpegAudioHeader(&header, bytes), 0);
+    EXPECT_EQ(header.frame_bytes, c.frame_bytes);
+    EXPECT_EQ(header.bitrate_kbps, c.kbps);
+    EXPECT_EQ(header.sample_rate, c.rate);
+    EXPECT_EQ(header.channels, c.channels);
+    EXPECT_EQ(header.samples_per_frame, c.samples);
+  }
+  MpegAudioHeader header{};
+  const uint8_t no_sync[4] = {0xFF, 0xE3, 0x90, 0};
+  const uint8_t reserved_layer[4] = {0xFF, 0xF9, 0x90, 0};
+  const uint8_t bad_bitrate[4] = {0xFF, 0xFB, 0xF0, 0};
+  const uint8_t bad_rate[4] = {0xFF, 0xFB, 0x9C, 0};
+  EXPECT_EQ(ParseMpegAudioHeader(&header, no_sync), -2);
+  EXPECT_EQ(ParseMpegAudioHeader(&header, reserved_layer), -1);
+  EXPECT_EQ(ParseMpegAudioHeader(&header, bad_bitrate), -1);
+  EXPECT_EQ(ParseMpegAudioHeader(&header, bad_rate), -1);
+}
+
+TEST(Mp3Decoder, MatchesMpg123AndSkipsTags) {
+  Mp3Encoder lame;
+  if (!lame.ok()) GTEST_SKIP() << "libmp3lame is not installed";
+  std::vector<uint8_t> mp3 = lame.Encode(TestSignal(30000, 1, 22050), 1, 22050, 64);
+  ASSERT_FALSE(mp3.empty());
+
+  std::vector<int16_t> reference = DecodeMp3Directly(mp3, 22050, 1);
+
+  // An ID3v2.4 tag with a footer before, an ID3v1 tag after.
+  std::vector<uint8_t> tagged = {'I', 'D', '3', 4, 0, 0x10, 0, 0, 1, 0};  // 128 bytes of tag body
+  tagged.resize(10 + 128 + 10, 0xFF);  // 0xFF bytes would look like frame syncs if read as audio
+  tagged.insert(tagged.end(), mp3.begin(), mp3.end());
+  std::vector<uint8_t> id3v1(128, 0xFF);
+  id3v1[0] = 'T';
+  id3v1[1] = 'A';
+  id3v1[2] = 'G';
+  tagged.insert(tagged.end(), id3v1.begin(), id3v1.end());
+
+  for (const auto* file : {&mp3, &tagged}) {
+    OpenDecoder d(*file);
+    ASSERT_EQ(d.result(), 0);
+    EXPECT_EQ(d.get()->kind, DECODER_KIND_ACM);
+    EXPECT_EQ(d.get()->data_start, file == &mp3 ? 0 : 148);
+    EXPECT_EQ(d.get()->data_size, static_cast<int32_t>(mp3.size()));
+    EXPECT_EQ(GetDecoderOutputSize(d.get()), static_cast<int>(reference.size() * 2));
+    std::vector<int16_t> whole = d.Whole();
+    EXPECT_EQ(whole, reference);
+    SetDecoderPosition(d.get(), 20000);
+    EXPECT_EQ(d.Rest(), Tail(reference, 20000));
+  }
+}
+
+TEST(Mp3Decoder, JunkIsRefused) {
+  std::vector<uint8_t> junk(5000);
+  uint32_t x = 99;
+  for (auto& b : junk) b = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+  OpenDecoder random(junk);
+  EXPECT_EQ(random.result(), -1);
+  std::vector<uint8_t> header_only = {0xFF, 0xFB, 0x90, 0x00};
+  header_only.resize(300, 0);
+  OpenDecoder cut(header_only);  // one frame header and a cut frame: no audio comes out
+  if (cut.result() == 0) {
+    EXPECT_LE(cut.Whole().size(), 1152u * 2);
+  }
+}
+
+TEST(OggDecoder, MatchesVorbisfileWholeAndAfterSeeks) {
+  std::vector<uint8_t> ogg = EncodeVorbis(TestSignal(50000, 2, 22050), 2, 22050);
+  if (ogg.empty()) GTEST_SKIP() << "libvorbisenc is not installed";
+  int64_t total_frames = 0;
+  std::vector<int16_t> reference = DecodeVorbisDirectly(ogg, 0, &total_frames);
+  EXPECT_EQ(total_frames, 50000);
+  OpenDecoder d(ogg);
+  ASSERT_EQ(d.result(), 0);
+  EXPECT_EQ(d.get()->kind, DECODER_KIND_OGG);
+  EXPECT_EQ(GetDecoderOutputSize(d.get()), 2 * 2 * 50000);
+  EXPECT_EQ(d.Whole(), reference);
+  for (int frame : {33333, 7}) {
+    SetDecoderPosition(d.get(), frame);
+    EXPECT_EQ(d.Rest(3000), DecodeVorbisDirectly(ogg, frame));
+  }
+  // Masked off, the Ogg decoder is not tried, and nothing else takes the file.
+  SetSoundDecoderMask(DECODER_MASK_OGG);
+  OpenDecoder masked(ogg);
+  EXPECT_EQ(masked.result(), -1);
+  SetSoundDecoderMask(0);
+}
+
+TEST(OggDecoder, BrokenPagesEndTheSoundWithoutGarbage) {
+  std::vector<uint8_t> ogg = EncodeVorbis(TestSignal(40000, 1, 16000), 1, 16000);
+  if (ogg.empty()) GTEST_SKIP() << "libvorbisenc is not installed";
+  // Damage a page in the middle and cut the last bytes off.
+  std::vector<uint8_t> broken(ogg.begin(), ogg.end() - 100);
+  for (size_t i = broken.size() / 2; i < broken.size() / 2 + 400; ++i) broken[i] ^= 0x5A;
+  OpenDecoder d(broken);
+  if (d.result() == 0) {  // refused outright is fine too
+    std::vector<int16_t> whole = d.Whole();
+    EXPECT_LE(whole.size(), 40000u);
+    std::vector<int16_t> rest = d.Rest();
+    EXPECT_TRUE(rest.empty());
+  }
+}
