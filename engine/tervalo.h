@@ -7,7 +7,6 @@
 #include "engine/core/random.h"
 #include "engine/file/file_table.h"
 #include "engine/file/scan_formatted.h"
-#include "engine/sound/sound.h"
 
 // Graphics: screen mode, graphic handles, drawing, the draw target and presenting.
 #include "engine/graphics/draw_functions.h"
@@ -19,3 +18,9 @@
 #include "engine/graphics/graphics_system.h"
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_info.h"
+
+// Sound: sound handles, loading, playing, stopping and volume.
+#include "engine/sound/sound.h"
+
+// Input: keys and joypads.
+#include "engine/input/input.h"

@@ -3,6 +3,7 @@
 
 #include "engine/core/system_state.h"
 #include "engine/core/window_mode.h"
+#include "engine/input/input_system.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/thread.h"
 #include "platform/window/cursor.h"
@@ -90,7 +91,7 @@ int ProcessFrameEventsInner() {
     }
   }
   // sound: PollMusicSegments() is connected here.
-  // input: PollKeyboard() is connected here.
+  PollKeyboard();
   // input: TickJoypadVibration() is connected here.
   // network: PumpNetWorkMessages(1) is connected here.
   run.pump_guard = 1;
@@ -110,7 +111,8 @@ void WaitWhileInactive() {
   } else if (g_SystemState.window_mode != 0) {
     return;
   }
-  while (ProcessFrameEventsInner() == 0 && run.active == 0 && run.ending == 0) {
+  while (ProcessFrameEventsInner() == 0 && run.active == 0 && run.ending == 0 &&
+         g_SystemState.main_window != nullptr) {
   }
 }
 

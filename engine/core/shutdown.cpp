@@ -12,6 +12,7 @@
 #include "engine/graphics/graphics_system.h"
 #include "engine/image/memimg.h"
 #include "engine/sound/sound.h"
+#include "engine/input/input_system.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/kernel/timer_period.h"
 #include "platform/window/cursor.h"
@@ -52,7 +53,7 @@ int DestroyMainWindow() {
         run.closing = 1;
         PostMessageA(window, WM_CLOSE, 0, 0);
       }
-      while (ProcessFrameEventsInner() == 0 && run.destroyed == 0) {
+      while (IsWindow(window) != 0 && ProcessFrameEventsInner() == 0 && run.destroyed == 0) {
       }
       // A pump that had already seen WM_QUIT drops the WM_CLOSE; the window must not outlive the engine.
       if (IsWindow(window) != 0) DestroyWindow(window);
@@ -82,7 +83,7 @@ int ShutDownEngineInner() {
   // sound: DeleteCurrentMusic() is connected here.
   // graphics: EndModelSystem() is connected here.
   EndGraphicsSystem();
-  // input: EndInputSystem() is connected here.
+  EndInputSystem();
   EndSoundSystem();
   DestroyMainWindow();
   if (g_SystemState.com_initialised != 0) {
@@ -92,7 +93,9 @@ int ShutDownEngineInner() {
   TerminateSoftImages();
   run.initialised = 0;
   if (g_SystemState.settings.no_own_window == 0) {
-    while (ProcessFrameEventsInner() == 0 && run.quit == 0 && run.destroyed == 0) {
+    // Without a window the pump returns at once and nothing could set the flags: do not wait then.
+    while (g_SystemState.main_window != nullptr && ProcessFrameEventsInner() == 0 && run.quit == 0 &&
+           run.destroyed == 0) {
     }
   }
   RestoreStartDirectory();

@@ -17,6 +17,7 @@
 #include "engine/core/system_state.h"
 #include "engine/core/window_mode.h"
 #include "engine/file/arc_file.h"
+#include "engine/input/input_system.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/window/display.h"
@@ -92,7 +93,7 @@ int StartUpEngineInner() {
 
   bool failed = CreateMainWindow() == -1;
   if (!failed && settings.skip_input == 0) {
-    // input: failed = StartInputSystem() == -1 is connected here.
+    failed = StartInputSystem() == -1;
   }
   if (!failed && settings.skip_sound == 0) {
     StartSoundSystem();  // a failure is ignored: the engine runs without sound

@@ -13,6 +13,7 @@
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_info.h"
+#include "engine/input/input_system.h"
 #include "platform/window/cursor.h"
 #include "platform/window/display.h"
 #include "platform/window/drop_files.h"
@@ -69,7 +70,7 @@ void HandleActivation(HWND window, WPARAM wParam) {
         // movies: ResumeAllMovies() is connected here.
       }
     }
-    // input: ReacquireInputDevices() is connected here.
+    ReacquireInputDevices();
   } else {
     bool finished = false;
     if (g_SystemState.window_mode == 0) {
@@ -90,9 +91,9 @@ void HandleActivation(HWND window, WPARAM wParam) {
       }
     } else if (settings.run_always == 0) {
       // movies: SuspendAllMovies() is connected here (a second suspension must be harmless).
-      // input: ReacquireInputDevices() is connected here.
+      ReacquireInputDevices();
     } else {
-      // input: ReacquireInputDevices() is connected here.
+      ReacquireInputDevices();
     }
     if (finished) return;
     if (settings.clip_cursor != 0) {
