@@ -7,4 +7,17 @@
 #include "engine/core/random.h"
 #include "engine/file/file_table.h"
 #include "engine/file/scan_formatted.h"
+
+// Graphics: screen mode, graphic handles, drawing, the draw target and presenting.
+#include "engine/graphics/draw_functions.h"
+#include "engine/graphics/draw_settings.h"
+#include "engine/graphics/draw_target.h"
+#include "engine/graphics/graph_make.h"
+#include "engine/graphics/graph_record.h"
+#include "engine/graphics/graphics_state.h"
+#include "engine/graphics/graphics_system.h"
+#include "engine/graphics/present.h"
+#include "engine/graphics/screen_info.h"
+
+// Sound: sound handles, loading, playing, stopping and volume.
 #include "engine/sound/sound.h"

@@ -2,12 +2,13 @@
 // place: until it is connected, each answers what graphics answers once start-up has passed its steps.
 #pragma once
 
+#include "engine/graphics/graphics_device.h"
+
 namespace tervalo {
 
 // graphics: HasGraphReloadCallback() is connected here (start-up installs the built-in reload).
 inline int LinkHasGraphReloadCallback() { return 1; }
 
-// graphics: GetDirectDrawObject() != nullptr is connected here.
-inline int LinkHasDisplayObject() { return 0; }
+inline int LinkHasDisplayObject() { return GetDirectDrawObject() != nullptr ? 1 : 0; }
 
 }  // namespace tervalo

@@ -9,6 +9,7 @@
 #include "engine/core/tracked_memory.h"
 #include "engine/core/window_helpers.h"
 #include "engine/file/arc_file.h"
+#include "engine/graphics/graphics_system.h"
 #include "engine/image/memimg.h"
 #include "engine/sound/sound.h"
 #include "platform/kernel/text_encoding.h"
@@ -80,7 +81,7 @@ int ShutDownEngineInner() {
   // network: ShutDownNetWork() is connected here.
   // sound: DeleteCurrentMusic() is connected here.
   // graphics: EndModelSystem() is connected here.
-  // graphics: EndGraphicsSystem() is connected here.
+  EndGraphicsSystem();
   // input: EndInputSystem() is connected here.
   EndSoundSystem();
   DestroyMainWindow();

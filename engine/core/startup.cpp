@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include "engine/core/graphics_link.h"
+#include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
+#include "engine/graphics/graphics_system.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/sound/sound.h"
 #include "engine/core/log.h"
@@ -96,7 +98,7 @@ int StartUpEngineInner() {
     StartSoundSystem();  // a failure is ignored: the engine runs without sound
   }
   if (!failed && settings.skip_graphics == 0) {
-    // graphics: failed = StartGraphicsSystem() < 0 is connected here.
+    failed = StartGraphicsSystem() < 0;
   }
   if (failed) {
     ShutDownEngineInner();
@@ -108,7 +110,8 @@ int StartUpEngineInner() {
   if (g_SystemState.window_mode == 0 && settings.user_window == 0 && settings.no_own_window == 0)
     ForceForegroundWindow(g_SystemState.main_window, 1);
   // screen log: InitScreenLog() is connected here.
-  // graphics: SelectDrawTarget(DRAW_TARGET_BACK) then SelectDrawTarget(DRAW_TARGET_FRONT) are connected here.
+  SelectDrawTarget(DRAW_TARGET_BACK);
+  SelectDrawTarget(DRAW_TARGET_FRONT);
   if (settings.skip_graphics == 0) {
     // graphics: StartModelSystem() is connected here.
   }

@@ -3,7 +3,9 @@
 
 #include "engine/core/frame_events.h"
 #include "engine/core/graphics_link.h"
+#include "engine/graphics/draw_settings.h"
 #include "engine/graphics/graphics_state.h"
+#include "engine/graphics/graphics_system.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/core/log.h"
 #include "engine/core/system_state.h"
@@ -30,7 +32,7 @@ int ChangeWindowMode(int flag) {
   run.mode_change_in_progress = 1;
   ApplyWindowModeStyle();
   int result = 0;
-  // graphics: result = SwitchScreenMode(-1, -1, -1, 1, -1) is connected here.
+  result = SwitchScreenMode(-1, -1, -1, 1, -1);
   // The display reports its change with WM_DISPLAYCHANGE; a switch that changed no mode reports nothing,
   // so the wait is bounded.
   uint32_t start = timeGetTime();
@@ -178,7 +180,11 @@ int UpdateClientPlacement(LPARAM move_lparam) {
   on_screen.right = on_screen.left + client.right - client.left;
   on_screen.bottom = on_screen.top + client.bottom - client.top;
   // graphics: with the front screen as draw target, EnableMaskScreen(0) then EnableMaskScreen(IsMaskScreenRequested())
-  // is connected here, and then SetDrawClipRect from the stored drawing rectangle.
+  // is connected here (masks come later).
+  if (g_GraphicsState.started != 0) {
+    const RECT& area = g_GraphicsState.requested_draw_area;
+    SetDrawClipRect(area.left, area.top, area.right, area.bottom);
+  }
   return 0;
 }
 

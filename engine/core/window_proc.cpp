@@ -3,14 +3,16 @@
 
 #include "engine/core/frame_events.h"
 #include "engine/core/graphics_link.h"
-#include "engine/graphics/graphics_state.h"
-#include "engine/graphics/screen_info.h"
 #include "engine/core/log.h"
 #include "engine/core/main_window.h"
 #include "engine/core/system_state.h"
 #include "engine/core/tracked_memory.h"
 #include "engine/core/window_helpers.h"
 #include "engine/core/window_mode.h"
+#include "engine/graphics/draw_target.h"
+#include "engine/graphics/graphics_state.h"
+#include "engine/graphics/present.h"
+#include "engine/graphics/screen_info.h"
 #include "platform/window/cursor.h"
 #include "platform/window/display.h"
 #include "platform/window/drop_files.h"
@@ -114,9 +116,12 @@ void HandlePaint(HWND window) {
       RedrawInactiveImage(device_context);
     } else if (run.initialised == 0) {
       // The window's pixels belong to the graphics device; before it exists there is no background to paint.
-    } else {
-      // graphics: with the back screen as draw target, PresentScreenRegion(&paint.paint_rect) with the
-      // present-vsync setting off meanwhile is connected here.
+    } else if (GetDrawTarget() == DRAW_TARGET_BACK) {
+      // The paint shows the back screen unpaced.
+      int paced = GetPresentVSyncFlag();
+      SetPresentVSyncFlag(0);
+      PresentScreenRegion(&paint.paint_rect);
+      SetPresentVSyncFlag(paced);
     }
     run.painting = 0;
   }

@@ -12,6 +12,9 @@ struct MEMIMG;
 inline constexpr int DRAW_TARGET_BACK = -2;
 inline constexpr int DRAW_TARGET_FRONT = -4;
 
+// -2 to -5 all draw to the back screen (-3 and -5 are accepted as the back screen too).
+inline bool IsScreenDrawTarget(int target) { return target >= -5 && target <= DRAW_TARGET_BACK; }
+
 struct GraphicsState {
   // Screen mode; 0 until set (read as 640 x 480 x 16 where a default is needed).
   int screen_width;
@@ -46,6 +49,9 @@ struct GraphicsState {
   int vblank_open;             // the vertical-blank source is open
   int64_t refresh_period_us;   // -1 = not measured
   int64_t last_flip_time_us;
+
+  // The draw area exactly as last requested; a window move applies it again.
+  RECT requested_draw_area;
 
   // Draw-target lock.
   int target_locked;

@@ -8,6 +8,7 @@ BlendSetup MakeBlendSetup(int rule, int param, uint32_t tint) {
   BlendSetup b{};
   b.rule = rule;
   b.param = param < 0 ? 0 : (param > 255 ? 255 : param);
+  b.param8 = static_cast<uint8_t>(b.param);
   b.tint = tint & 0xFFFFFFu;
   b.tint_white = b.tint == DRAW_TINT_WHITE;
   b.tint_rows[0] = ScaleTable[b.tint & 0xFF];
@@ -15,9 +16,8 @@ BlendSetup MakeBlendSetup(int rule, int param, uint32_t tint) {
   b.tint_rows[2] = ScaleTable[(b.tint >> 16) & 0xFF];
   b.scale_param = ScaleTable[b.param];
   b.signed_param = SignedScaleTable[b.param] + 255;
-  b.mix_weight = b.param >> 2;
+  b.mix_weight = static_cast<uint8_t>(b.param >> 2);
   b.graph_factor = BlendGraphFactorTable;
-  b.scale = ScaleTable;
   return b;
 }
 

@@ -12,6 +12,11 @@ namespace {
 template <class F, int kRule>
 void FillRows(const SolidSetup& s, uint8_t* row, int pitch, int width, int height) {
   using T = typename F::T;
+  if (kRule == RULE_NONE && static_cast<size_t>(pitch) == static_cast<size_t>(width) * sizeof(T)) {
+    T* d = reinterpret_cast<T*>(row);  // rows without gaps: one block
+    std::fill(d, d + static_cast<size_t>(width) * height, static_cast<T>(s.colour));
+    return;
+  }
   for (int y = 0; y < height; ++y, row += pitch) {
     T* d = reinterpret_cast<T*>(row);
     if constexpr (kRule == RULE_NONE) {

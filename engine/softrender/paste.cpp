@@ -53,7 +53,11 @@ void PasteRows(const BlendSetup& setup, const SourceContext& context, const Past
     const Raw* s = reinterpret_cast<const Raw*>(src);
     constexpr bool kPlainCopy = kRule == RULE_NONE && !kTint && !kGraph && !S::kAlpha && !S::kPalette;
     if constexpr (kPlainCopy && !kTrans) {
-      std::memmove(d, s, static_cast<size_t>(w.width) * sizeof(T));
+      if (width <= 64) {
+        for (int i = 0; i < width; ++i) d[i] = s[i];  // short sprite rows: cheaper than a library call
+      } else {
+        std::memmove(d, s, static_cast<size_t>(width) * sizeof(T));
+      }
     } else if constexpr (kPlainCopy) {
       CopyRowKeyed<T>(d, s, w.width, static_cast<T>(sc.key));
     } else if constexpr (kRule == RULE_COPY_WHOLE) {

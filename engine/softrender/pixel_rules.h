@@ -65,7 +65,7 @@ inline uint16_t HalfAverage16(uint32_t s, uint32_t d) {
   return static_cast<uint16_t>(((s >> 1) & 0x7BEFu) + ((d >> 1) & 0x7BEFu));
 }
 
-// Internal rule ids: the drawn blend modes, plus the special cases of the whole-image paste.
+// Internal rule ids: the drawn blend modes, plus the cases only the whole-image paste has.
 enum PixelRule : int {
   RULE_NONE = BLEND_MODE_NONE,
   RULE_ALPHA = BLEND_MODE_ALPHA,
@@ -93,14 +93,14 @@ enum RuleFamily : int {
 struct BlendSetup {
   int rule;
   int param;                       // N, 0..255
+  uint8_t param8;                  // the same, typed so loops can use narrow lanes
   uint32_t tint;                   // 0x00RRGGBB
   bool tint_white;
   const int32_t* tint_rows[3];     // scale rows of the blue, green and red tint bytes
   const int32_t* scale_param;      // scale row of N
   const int32_t* signed_param;     // signed scale row of N, at its centre
-  int mix_weight;                  // N / 4, the weight of the six-bit mix
+  uint8_t mix_weight;              // N / 4, the weight of the six-bit mix (kept 8-bit: lets the loops use 16-bit lanes)
   const uint8_t* graph_factor;     // blend-graph pixel -> factor
-  const int32_t (*scale)[256];     // whole scale table
 };
 
 // Chooses the rule for a blend mode and parameter (parameter exits of every drawing path).
@@ -120,8 +120,8 @@ inline int SelectRule(int mode, int param, bool palette_triangle) {
   }
 }
 
-// x / 63 for x in 0..63 * 63, as a multiply and shift (exact over that range, checked below).
-constexpr int Divide63(int x) { return (x * 2081) >> 17; }
+// x / 63 for x in 0..63 * 63 by shifts and adds that stay within 16 bits (exact over that range, checked below).
+constexpr int Divide63(int x) { return (x + (x >> 6) + 1) >> 6; }
 constexpr bool Divide63IsExact() {
   for (int x = 0; x <= 63 * 63; ++x)
     if (Divide63(x) != x / 63) return false;
@@ -140,6 +140,12 @@ inline int RefineFullStrength(int rule, int param, bool graph, bool alpha_source
 template <class F>
 inline int Channel(uint32_t v, int c) {
   return static_cast<int>((v >> F::kShift[c]) & static_cast<uint32_t>(F::kMax[c]));
+}
+
+// d moved toward the target by one factor p / 256: d + floor(p * (t - d) / 256), written as a weighted sum
+// that never goes negative, so it fits 16-bit lanes when vectorised.
+inline int MoveTowardOne(int d, int target, uint8_t p) {
+  return (d * (256 - p) + target * p) >> 8;
 }
 
 // d moved toward the target by the product p of k factors, each read as factor / 256.
@@ -164,6 +170,15 @@ inline typename F::T Combine(const BlendSetup& b, typename F::T d, uint32_t s, i
     if constexpr (F::kWide) return HalfAverage32(s, d); else return HalfAverage16(s, d);
   } else if constexpr (kRule == RULE_NONE && !kF && !kA && !kTint) {
     return static_cast<T>(s);
+  } else if constexpr (F::kWide && !kTint &&
+                       ((kRule == RULE_ALPHA && !kF && !kA) || (kRule == RULE_NONE && (kF != kA)))) {
+    // One factor over 32-bit pixels: red and blue in one word, green in another. Each channel's weighted
+    // sum stays below 65536, so no channel carries into the next and each equals MoveTowardOne.
+    uint32_t p = kRule == RULE_ALPHA ? b.param8 : static_cast<uint8_t>(kF ? f : a);
+    uint32_t q = 256 - p;
+    uint32_t rb = (((s & 0xFF00FFu) * p + (d & 0xFF00FFu) * q) >> 8) & 0xFF00FFu;
+    uint32_t g = (((s & 0xFF00u) * p + (d & 0xFF00u) * q) >> 8) & 0xFF00u;
+    return rb | g | (d & 0xFF000000u);
   } else if constexpr ((kRule == RULE_ADD_FULL || kRule == RULE_SUBTRACT_FULL) && !kTint) {
     uint32_t t = s & (F::kWide ? 0xFFFFFFu : 0xFFFFu);
     if constexpr (kRule == RULE_ADD_FULL) return PackedAdd<F>(d, t); else return PackedSubtract<F>(d, t);
@@ -186,12 +201,20 @@ inline typename F::T Combine(const BlendSetup& b, typename F::T d, uint32_t s, i
       } else if constexpr (kRule == RULE_ADD_FULL || kRule == RULE_SUBTRACT_FULL) {
         r = sc;
       } else if constexpr (kRule == RULE_NONE) {
-        if constexpr (kWeights == 0) r = sc; else r = MoveToward<kWeights>(dc, sc, weights);
+        if constexpr (kWeights == 0) {
+          r = sc;
+        } else if constexpr (kWeights == 1) {
+          r = MoveTowardOne(dc, sc, static_cast<uint8_t>(kF ? f : a));
+        } else {
+          r = MoveToward<kWeights>(dc, sc, weights);
+        }
       } else if constexpr (kRule == RULE_ALPHA || kRule == RULE_INVERT_SOURCE || kRule == RULE_MULTIPLY_ALPHA) {
         int target = sc;
         if constexpr (kRule == RULE_MULTIPLY_ALPHA) target = (sc * dc) >> F::kWidth[c];
         if constexpr (!F::kWide && kWeights == 0) {
           r = dc + b.signed_param[target - dc];
+        } else if constexpr (kWeights == 0) {
+          r = MoveTowardOne(dc, target, b.param8);
         } else {
           r = MoveToward<kWeights + 1>(dc, target, weights * b.param);
         }

@@ -1,29 +1,58 @@
-// game_play_test.cpp -- plays Tumblewick headless on the virtual clock: the title, a round cleared by
-// gluing, kicking and collecting, the bonus tally, the next round and a life lost to an enemy.
+// game_play_test.cpp -- plays Tumblewick headless on the virtual clock with scripted keys: the menus, a
+// round cleared by gluing, kicking and collecting, the bonus tally, the next round, a life lost to an
+// enemy, and a game over that keeps the high score. Pictures are checked by hashes of presented frames.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "game/game_session.h"
 #include "game/screens.h"
 #include "platform/backend.h"
 #include "platform/gdi/screen_output.h"
+#include "platform/input/headless_input.h"
 
 namespace {
 
 using namespace tumblewick;
+using tervalo::KEY_CODE_DOWN;
+using tervalo::KEY_CODE_ESCAPE;
+using tervalo::KEY_CODE_LEFT;
+using tervalo::KEY_CODE_RIGHT;
+using tervalo::KEY_CODE_UP;
+using tervalo::KEY_CODE_X;
+using tervalo::KEY_CODE_Z;
 
-constexpr int KEY_Z = 0x2C, KEY_X = 0x2D, KEY_LEFT = 0xCB, KEY_RIGHT = 0xCD, KEY_ESC = 0x01;
+// Exactly these keys are held from now on.
+void Hold(const std::vector<int>& keys) {
+  tervalo::platform::ReleaseAllHeadlessKeys();
+  for (int k : keys) tervalo::platform::SetHeadlessKey(k, true);
+}
 
-// FNV-1a over the last presented picture.
+// Key presses for a menu loop that reads the keyboard once per pass: each press is held for four
+// passes (a held key acts once) and released for two.
+void ScriptPresses(const std::vector<int>& keys) {
+  std::vector<tervalo::platform::HeadlessKeyStep> steps;
+  int f = tervalo::platform::GetHeadlessInputFrame() + 2;
+  for (int k : keys) {
+    steps.push_back({f, {k}});
+    steps.push_back({f + 4, {}});
+    f += 6;
+  }
+  tervalo::platform::SetHeadlessKeyScript(steps);
+}
+
+// FNV-1a over the colours of the last presented picture.
 uint64_t FrameHash() {
   tervalo::platform::WindowPicture p = tervalo::platform::GetLastPresentedPicture();
-  uint64_t h = 1469598103934665603ull;
   if (!p.pixels) return 0;
+  uint64_t h = 1469598103934665603ull;
   for (int i = 0; i < p.width * p.height; ++i) {
     h ^= p.pixels[i] & 0xFFFFFF;
     h *= 1099511628211ull;
@@ -31,139 +60,213 @@ uint64_t FrameHash() {
   return h;
 }
 
-// A map: 24 rows of 32 codes; a floor at row 20 with walls at columns 1 and 30, and the given extras.
+// A map file: a floor at row 20, walls at columns 1 and 30 above it, and the given (column, row, code).
 std::string MakeMap(std::initializer_list<std::tuple<int, int, int>> cells) {
   int grid[24][32] = {};
   for (int c = 0; c < 32; ++c) grid[20][c] = 1;
   grid[18][1] = grid[19][1] = grid[18][30] = grid[19][30] = 1;
   for (auto [c, r, code] : cells) grid[r][c] = code;
   std::string text;
-  for (auto& row : grid) {
+  for (auto& row : grid)
     for (int c = 0; c < 32; ++c) text += std::to_string(row[c]) + (c == 31 ? "\n" : " ");
-  }
   return text;
+}
+
+// The repository root, where data/ is: from the environment, or from this file's own path.
+std::string SourceDir() {
+  if (const char* dir = std::getenv("TERVALO_SOURCE_DIR")) return dir;
+  std::string file = __FILE__;
+  return file.substr(0, file.rfind("/tests/"));
 }
 
 class GamePlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tervalo::platform::SetBackend(tervalo::platform::Backend::Headless);
-    const char* source = std::getenv("TERVALO_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
+    tervalo::platform::ResetHeadlessInput();
+    tervalo::platform::ResetPresentCapture();
+    ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
     char pattern[] = "/tmp/tumblewick_play_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder_ = pattern;
-    ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
     ASSERT_EQ(chdir(folder_.c_str()), 0);
-    ASSERT_EQ(system(("mkdir -p data/maps && ln -s '" + std::string(source) + "/data/images' data/images && ln -s '" +
-                      source + "/data/sounds' data/sounds")
+    const std::string data = SourceDir() + "/data";
+    ASSERT_EQ(system(("mkdir -p data/maps && ln -s '" + data + "/images' data/images && ln -s '" + data +
+                      "/sounds' data/sounds")
                          .c_str()),
               0);
-    // Round 1: one walker to the right of player 1, two fruits above the floor, reached by one jump.
-    Write("data/maps/01.txt", MakeMap({{8, 15, 2}, {10, 15, 2}, {18, 18, 3}}));
-    // Round 2: a walker next to player 1's start.
-    Write("data/maps/02.txt", MakeMap({{12, 18, 3}, {24, 15, 2}}));
+    // Round 1: a walker to the right of player 1, two fruits above the floor that one jump reaches.
+    WriteMap(1, MakeMap({{8, 15, 2}, {10, 15, 2}, {18, 18, 3}}));
+    // Round 2: a walker near player 1's start, a fruit out of the way.
+    WriteMap(2, MakeMap({{12, 18, 3}, {24, 15, 2}}));
   }
 
   void TearDown() override {
+    FreeGameObjects(g_);
     tervalo::ShutDownEngine();
+    tervalo::platform::ResetHeadlessInput();
     EXPECT_EQ(chdir(saved_cwd_), 0);
     EXPECT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0);
   }
 
-  static void Write(const std::string& path, const std::string& text) {
-    FILE* f = std::fopen(path.c_str(), "w");
+  static void WriteMap(int round, const std::string& text) {
+    char path[32];
+    std::snprintf(path, sizeof path, "data/maps/%02d.txt", round);
+    FILE* f = std::fopen(path, "w");
     ASSERT_NE(f, nullptr);
     std::fputs(text.c_str(), f);
     std::fclose(f);
   }
 
+  // Engine start, the random numbers seeded after it, and the objects of a new game.
+  void StartGame() {
+    ASSERT_EQ(StartGameEngine(), 0);
+    tervalo::SeedRandom(20261214);
+    MakeGameObjects(g_);
+  }
+
+  // The title's first item chosen with a held button.
+  void ChooseOnePlayer() {
+    Hold({KEY_CODE_Z});
+    ASSERT_EQ(RunTitleScreen(g_.options), TITLE_ONE_PLAYER);
+    Hold({});
+    SetUpPlayers(g_, 0);
+  }
+
+  GameSession g_;
   std::string folder_;
   char saved_cwd_[4096] = {};
 };
 
-TEST_F(GamePlayTest, TitleToClearedRoundTallyAndALifeLost) {
-  ASSERT_EQ(StartGameEngine(), 0);
-  tervalo::SeedRandom(20261214);
-  GameSession g;
-  g.options.highScore = 50;
-  MakeGameObjects(g);
+TEST_F(GamePlayTest, MenusMoveOneStepPerPress) {
+  StartGame();
+  // Down four times stops at the last item; Up goes back to OPTIONS.
+  ScriptPresses({KEY_CODE_DOWN, KEY_CODE_DOWN, KEY_CODE_DOWN, KEY_CODE_DOWN, KEY_CODE_UP, KEY_CODE_Z});
+  EXPECT_EQ(RunTitleScreen(g_.options), TITLE_OPTIONS);
+  EXPECT_EQ(FrameHash(), 0x378db09498ac33baull);  // the title with OPTIONS highlighted
 
-  // Title: a held button picks the item under the cursor: one player.
-  Hold({KEY_Z});
-  EXPECT_EQ(RunTitleScreen(g.options), TITLE_ONE_PLAYER);
-  Hold({});
-  SetUpPlayers(g, 0);
-  EXPECT_EQ(g.player2->lives, -1);
+  // BGM 8 -> 10, SE 8 -> 7; Up from the first row wraps to RETURN.
+  ScriptPresses({KEY_CODE_RIGHT, KEY_CODE_RIGHT, KEY_CODE_DOWN, KEY_CODE_LEFT, KEY_CODE_UP, KEY_CODE_UP, KEY_CODE_Z});
+  EXPECT_EQ(RunOptionsScreen(g_.options), 0);
+  EXPECT_EQ(g_.options.bgmVolume, 10);
+  EXPECT_EQ(g_.options.seVolume, 7);
+  EXPECT_EQ(g_.options.player1Lives, 3);
+  EXPECT_EQ(FrameHash(), 0x3c8cac8d7aee95f9ull);  // the option screen with RETURN highlighted
+  tervalo::platform::ClearHeadlessKeyScript();
+}
 
-  StartRoundAll(g);
-  EXPECT_EQ(g.stage->round, 1);
-  EXPECT_EQ(g.enemies->level, 0);
-  EXPECT_EQ(g.items->itemCount, 2);
-  EXPECT_EQ(g.enemies->enemyCount, 1);
+TEST_F(GamePlayTest, RoundClearedByGlueKickAndFruitThenALifeLost) {
+  StartGame();
+  g_.options.highScore = 50;
+  ChooseOnePlayer();
+  EXPECT_EQ(g_.player2->lives, -1);
 
-  // Round 1: glue the walker, kick it off the screen, then jump for both fruits at once.
-  MyChar& p = *g.player1;
-  EnemyChar& e = *g.enemies;
+  StartRoundAll(g_);
+  EXPECT_EQ(FrameHash(), 0xdb614ff7325d0d1full);  // "ROUND 1"
+  EXPECT_EQ(g_.stage->round, 1);
+  EXPECT_EQ(g_.enemies->level, 0);
+  EXPECT_EQ(g_.items->itemCount, 2);
+  EXPECT_EQ(g_.enemies->enemyCount, 1);
+
+  // Glue the walker, walk into it to kick it off the screen, then jump under both fruits.
+  MyChar& p = *g_.player1;
+  EnemyChar& e = *g_.enemies;
   FrameResult r = FrameResult::Continue;
   int frames = 0, scoreAfterKill = -1;
   while (r == FrameResult::Continue && frames < 2000) {
     const int ex = e.enemyX[0];
-    bool free = e.stateOf[0] == ENEMY_FREE && e.stuckOf[0] == 0;
+    const bool free = e.stateOf[0] == ENEMY_FREE && e.stuckOf[0] == 0;
     std::vector<int> keys;
     if (e.kills[0] == 0) {
       if (free || e.stateOf[0] != ENEMY_FREE) {
-        if (ex > p.x + 64) keys.push_back(KEY_RIGHT);
-        else if (ex < p.x - 64) keys.push_back(KEY_LEFT);
-        else if (free && !p.blobOut && !p.fireLatch) keys.push_back(KEY_X);
+        if (ex > p.x + 64) keys.push_back(KEY_CODE_RIGHT);
+        else if (ex < p.x - 64) keys.push_back(KEY_CODE_LEFT);
+        else if (free && !p.blobOut && !p.fireLatch) keys.push_back(KEY_CODE_X);
       } else {
-        keys.push_back(ex > p.x ? KEY_RIGHT : KEY_LEFT);  // walk into the stuck enemy: a kick
+        keys.push_back(ex > p.x ? KEY_CODE_RIGHT : KEY_CODE_LEFT);
       }
     } else {
       if (scoreAfterKill < 0) scoreAfterKill = p.score;
-      if (p.x < 136) keys.push_back(KEY_RIGHT);
-      else if (p.x > 136) keys.push_back(KEY_LEFT);
-      else if (!p.airborne && !p.jumpLatch) keys.push_back(KEY_Z);
+      if (p.x < 136) keys.push_back(KEY_CODE_RIGHT);
+      else if (p.x > 136) keys.push_back(KEY_CODE_LEFT);
+      else if (!p.airborne && !p.jumpLatch) keys.push_back(KEY_CODE_Z);
     }
     Hold(keys);
-    r = StepFrame(g);
+    r = StepFrame(g_);
     ++frames;
+    if (frames == 1) {
+      EXPECT_EQ(FrameHash(), 0x833ea44502971a04ull);
+    } else if (frames == 60) {
+      EXPECT_EQ(FrameHash(), 0xc6f9b89ab8d51c33ull);
+    }
   }
   ASSERT_EQ(r, FrameResult::RoundEnd) << "after " << frames << " frames";
   EXPECT_EQ(p.lives, 3);
   EXPECT_EQ(e.kills[0], 1);
-  EXPECT_EQ(scoreAfterKill, 100);   // a slide that hits nothing is worth 100
-  EXPECT_EQ(p.score, 200);          // two fruits in one jump add 100, not 200
-  EXPECT_EQ(g.options.highScore, 200);
+  EXPECT_EQ(scoreAfterKill, 100);  // a slide that hits nothing is worth 100
+  EXPECT_EQ(p.score, 200);         // two fruits in one step add 100, not 200
+  EXPECT_EQ(g_.options.highScore, 200);
 
-  // The tally: a held button adds everything at once: 100 per kill and the frames left.
-  const int timeLeft = g.stage->roundTimer;
-  Hold({KEY_Z});
-  EndRound(g);
+  // The tally: a held button adds the rest at once: 100 per kill and the frames left.
+  const int timeLeft = g_.stage->roundTimer;
+  EXPECT_GT(timeLeft, 2000);
+  Hold({KEY_CODE_Z});
+  EndRound(g_);
   Hold({});
   EXPECT_EQ(p.score, 200 + 100 + timeLeft);
+  EXPECT_EQ(FrameHash(), 0x1314048738db340cull);  // the tally's last screen
 
-  StartRoundAll(g);
-  EXPECT_EQ(g.stage->round, 2);
+  StartRoundAll(g_);
+  EXPECT_EQ(FrameHash(), 0x0558caf5a99a54f5ull);  // "ROUND 2"
+  EXPECT_EQ(g_.stage->round, 2);
   EXPECT_EQ(p.lives, 3);
   EXPECT_EQ(p.invincible, 180);
 
-  // Round 2: stand still; once the invincible frames are over the walker's touch costs a life.
+  // Round 2: standing still, the walker's touch costs a life once the invincible frames are over.
   frames = 0;
   while (p.lives == 3 && frames < 3000) {
     Hold({});
-    ASSERT_EQ(StepFrame(g), FrameResult::Continue);
+    ASSERT_EQ(StepFrame(g_), FrameResult::Continue);
     ++frames;
   }
+  EXPECT_GT(frames, 180);
   EXPECT_EQ(p.lives, 2);
   EXPECT_EQ(p.x, PLAYER1_START_X);
   EXPECT_EQ(p.y, 288);
   EXPECT_EQ(p.invincible, 180);
+  EXPECT_EQ(p.score, 200 + 100 + timeLeft);
 
-  Hold({KEY_ESC});
-  EXPECT_EQ(StepFrame(g), FrameResult::Quit);
+  Hold({KEY_CODE_ESCAPE});
+  EXPECT_EQ(StepFrame(g_), FrameResult::Quit);
   Hold({});
-  FreeGameObjects(g);
+}
+
+TEST_F(GamePlayTest, GameOverKeepsTheHighScoreForTheNextGame) {
+  WriteMap(1, MakeMap({{10, 18, 3}, {15, 3, 2}}));  // a walker next to player 1, a fruit out of reach
+  StartGame();
+  g_.options.player1Lives = 0;
+  ChooseOnePlayer();
+  StartRoundAll(g_);
+  g_.player1->score = 31000;  // above the high score of 30000
+  FrameResult r = FrameResult::Continue;
+  int frames = 0;
+  while (r == FrameResult::Continue && frames < 3000) {
+    r = StepFrame(g_);
+    ++frames;
+  }
+  ASSERT_EQ(r, FrameResult::GameOver);
+  EXPECT_EQ(g_.player1->lives, -1);
+  EXPECT_EQ(g_.options.highScore, 31000);
+
+  Hold({KEY_CODE_Z});
+  EXPECT_EQ(RunGameOver(g_), 0);  // a button: a new game
+  Hold({});
+  EXPECT_EQ(g_.stage, nullptr);
+  EXPECT_EQ(g_.options.gameOverStrip, -1);
+
+  MakeGameObjects(g_);
+  EXPECT_EQ(g_.player1->score, 0);
+  EXPECT_EQ(g_.options.highScore, 31000);
 }
 
 }  // namespace

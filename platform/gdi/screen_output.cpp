@@ -78,26 +78,52 @@ const uint8_t* SourceRow(const void* bits, const BITMAPINFO* info, int row) {
   return static_cast<const uint8_t*>(bits) + pitch * stored;
 }
 
-uint32_t ReadSourcePixel(const uint8_t* row, int x, const BITMAPINFO* info) {
-  switch (info->bit_count) {
-    case 16: {
-      uint16_t v;
-      std::memcpy(&v, row + x * 2, 2);
-      return v;
-    }
-    case 32: {
-      uint32_t v;
-      std::memcpy(&v, row + x * 4, 4);
-      return v;
-    }
-    default:
-      return 0;
-  }
-}
-
 bool InfoIsUsable(const BITMAPINFO* info) {
   return info != nullptr && info->width > 0 && info->height != 0 && (info->bit_count == 16 || info->bit_count == 32);
 }
+
+// One source row into XRGB8888 through the column map, widened as WidenToXrgb8888 says.
+class RowWidener {
+ public:
+  explicit RowWidener(const BITMAPINFO* info) : info_(info) {
+    rgb565_ = info->bit_count == 16 && info->compression == BI_BITFIELDS && info->masks[0] == 0xF800 &&
+              info->masks[1] == 0x07E0 && info->masks[2] == 0x001F;
+    xrgb_ = info->bit_count == 32 && (info->compression != BI_BITFIELDS ||
+                                      (info->masks[0] == 0xFF0000 && info->masks[1] == 0xFF00 &&
+                                       info->masks[2] == 0xFF));
+    if (rgb565_) BuildRgb565Table();
+  }
+
+  void Widen(const uint8_t* row, const int* columns, int count, uint32_t* out) const {
+    if (rgb565_) {
+      const uint16_t* source = reinterpret_cast<const uint16_t*>(row);
+      for (int i = 0; i < count; ++i) out[i] = rgb565_table_[source[columns[i]]];
+    } else if (xrgb_) {
+      const uint32_t* source = reinterpret_cast<const uint32_t*>(row);
+      for (int i = 0; i < count; ++i) out[i] = source[columns[i]] & 0xFFFFFFu;
+    } else {
+      for (int i = 0; i < count; ++i) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, row + static_cast<size_t>(columns[i]) * (info_->bit_count / 8), info_->bit_count / 8);
+        out[i] = WidenToXrgb8888(pixel, info_);
+      }
+    }
+  }
+
+ private:
+  static void BuildRgb565Table() {
+    if (rgb565_table_ready_) return;
+    BITMAPINFO info{40, 1, -1, 1, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}};
+    for (uint32_t v = 0; v < 65536; ++v) rgb565_table_[v] = WidenToXrgb8888(v, &info);
+    rgb565_table_ready_ = true;
+  }
+
+  const BITMAPINFO* info_;
+  bool rgb565_ = false;
+  bool xrgb_ = false;
+  static inline uint32_t rgb565_table_[65536];
+  static inline bool rgb565_table_ready_ = false;
+};
 
 // Source rectangle in top-down rows; returns the rows drawn.
 int Blit(HDC dc, int x, int y, int width, int height, int source_x, int source_top, int source_width,
@@ -106,22 +132,32 @@ int Blit(HDC dc, int x, int y, int width, int height, int source_x, int source_t
   if (width <= 0 || height <= 0 || source_width <= 0 || source_height <= 0) return 0;
   int image_height = info->height < 0 ? -info->height : info->height;
   FitPicture(dc->window, x + width, y + height);
+
+  // The destination columns inside the picture whose source column lies inside the image.
+  std::vector<int> columns;
+  int first_x = -1;
+  columns.reserve(static_cast<size_t>(width));
+  for (int dx = 0; dx < width; ++dx) {
+    int px = x + dx;
+    int sx = source_x + static_cast<int>(static_cast<int64_t>(dx) * source_width / width);
+    bool inside = px >= 0 && px < g_picture_width && sx >= 0 && sx < info->width;
+    if (!inside) {
+      if (first_x >= 0) break;
+      continue;
+    }
+    if (first_x < 0) first_x = px;
+    columns.push_back(sx);
+  }
+  RowWidener widener(info);
   int top = g_picture_height;
   int bottom = 0;
-  for (int dy = 0; dy < height; ++dy) {
+  for (int dy = 0; dy < height && first_x >= 0; ++dy) {
     int py = y + dy;
     if (py < 0 || py >= g_picture_height) continue;
     int sy = source_top + static_cast<int>(static_cast<int64_t>(dy) * source_height / height);
     if (sy < 0 || sy >= image_height) continue;
-    const uint8_t* row = SourceRow(bits, info, sy);
-    uint32_t* out = &g_picture_pixels[static_cast<size_t>(py) * g_picture_width];
-    for (int dx = 0; dx < width; ++dx) {
-      int px = x + dx;
-      if (px < 0 || px >= g_picture_width) continue;
-      int sx = source_x + static_cast<int>(static_cast<int64_t>(dx) * source_width / width);
-      if (sx < 0 || sx >= info->width) continue;
-      out[px] = WidenToXrgb8888(ReadSourcePixel(row, sx, info), info);
-    }
+    uint32_t* out = &g_picture_pixels[static_cast<size_t>(py) * g_picture_width + first_x];
+    widener.Widen(SourceRow(bits, info, sy), columns.data(), static_cast<int>(columns.size()), out);
     if (py < top) top = py;
     if (py + 1 > bottom) bottom = py + 1;
   }

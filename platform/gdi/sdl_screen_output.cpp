@@ -4,11 +4,15 @@
 #include <cstring>
 
 #include "platform/gdi/screen_output.h"
+#include "platform/window/window.h"
 
 namespace tervalo::platform {
 
 namespace {
-SDL_Window* SdlWindowOf(void* window) { return static_cast<SDL_Window*>(window); }
+// The window handle is the window stand-in's record; SDL's window lies behind it.
+SDL_Window* SdlWindowOf(void* window) {
+  return static_cast<SDL_Window*>(GetNativeWindow(static_cast<HWND>(window)));
+}
 }  // namespace
 
 bool SdlWindowClientSize(void* window, int* width, int* height) {

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "engine/core/main_window.h"
 #include "engine/core/tracked_memory.h"
+#include "engine/core/window_helpers.h"
 #include "engine_fixture.h"
 #include "platform/kernel/clock.h"
 #include "platform/window/window.h"
@@ -16,19 +18,20 @@
 using namespace tervalo;
 namespace pf = tervalo::platform;
 
-// SDL's X video start leaves one block of the D-Bus library allocated for the process's life.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// SDL's X video start leaves a D-Bus block allocated for the process's life, and the EGL driver that SDL
+// loads for an OpenGL window and unloads with it leaves its blocks behind: neither is the engine's.
+// The EGL driver's stacks are only walked through SDL's frames with the slow unwinder.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 namespace {
 
-class DisplayTest : public EngineTest {
+// The engine on the SDL backend with the given video driver.
+class SdlWindowTest : public EngineTest {
  protected:
-  void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || display[0] == '\0') GTEST_SKIP() << "no X display (run under xvfb-run)";
+  void StartOn(const char* driver) {
     EngineTest::SetUp();
-    // The ordinary tests choose the offscreen driver and the headless backend; this one wants X.
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_VIDEODRIVER", driver, 1);
     pf::SetBackend(pf::Backend::Sdl);
   }
   void TearDown() override {
@@ -36,16 +39,37 @@ class DisplayTest : public EngineTest {
     EngineTest::TearDown();
     pf::SetBackend(pf::Backend::Headless);
   }
+  void RunFramesThenCloseFromTheWindowSystem();
+};
+
+// A real X display (xvfb-run); the ordinary tests choose the offscreen driver and the headless backend.
+class DisplayTest : public SdlWindowTest {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0') GTEST_SKIP() << "no X display (run under xvfb-run)";
+    StartOn("x11");
+  }
+};
+
+// SDL's offscreen driver: the SDL backend's window and events without any display.
+class OffscreenWindowTest : public SdlWindowTest {
+ protected:
+  void SetUp() override { StartOn("offscreen"); }
 };
 
 extern "C" char** environ;
 
 // Runs this test program again as a second instance; its exit code is 0 when its start-up was refused.
-int RunSecondInstance() {
+// Window titles (and so class names and lock files) unique to this process: other runs of these tests,
+// in parallel or from other work trees, must not meet this one's lock.
+std::string UniqueTitle(const char* what) { return std::string("Tervalo ") + what + " " + std::to_string(getpid()); }
+
+int RunSecondInstance(const std::string& title) {
   char filter[] = "--gtest_filter=DisplayTest.SecondInstanceIsRefused";
   char program[] = "/proc/self/exe";
   char* argv[] = {program, filter, nullptr};
-  setenv("TERVALO_SECOND_INSTANCE", "1", 1);
+  setenv("TERVALO_SECOND_INSTANCE", title.c_str(), 1);
   pid_t child = 0;
   int spawned = posix_spawn(&child, program, nullptr, nullptr, argv, environ);
   unsetenv("TERVALO_SECOND_INSTANCE");
@@ -57,15 +81,15 @@ int RunSecondInstance() {
 
 // Only meaningful as the child of the test below.
 TEST_F(DisplayTest, SecondInstanceIsRefused) {
-  if (std::getenv("TERVALO_SECOND_INSTANCE") == nullptr) GTEST_SKIP() << "runs as a second process only";
-  SetMainWindowTitle("Tervalo display test");
+  const char* title = std::getenv("TERVALO_SECOND_INSTANCE");
+  if (title == nullptr) GTEST_SKIP() << "runs as a second process only";
+  SetMainWindowTitle(title);
   EXPECT_EQ(StartUpEngine(), -1);
   EXPECT_TRUE(LogHas("二重起動されています、ソフトを終了します"));
   EXPECT_EQ(IsQuitRequested(), 1);
 }
 
-TEST_F(DisplayTest, WindowRunsFramesClosesFromTheWindowSystemAndEndsCleanly) {
-  SetMainWindowTitle("Tervalo display test");
+void SdlWindowTest::RunFramesThenCloseFromTheWindowSystem() {
   int blocks = GetTrackedMemoryBlockCount();
   ASSERT_EQ(StartUpEngine(), 0);
   pf::HWND window = GetMainHwnd();
@@ -77,9 +101,6 @@ TEST_F(DisplayTest, WindowRunsFramesClosesFromTheWindowSystemAndEndsCleanly) {
   EXPECT_EQ(width, 512);
   EXPECT_EQ(height, 384);
   EXPECT_EQ((SDL_GetWindowFlags(native) & SDL_WINDOW_SHOWN) != 0, true);
-
-  // A second instance of the program, in another process, is refused by the class's lock file.
-  EXPECT_EQ(RunSecondInstance(), 0);
 
   for (int frame = 0; frame < 30; ++frame) {
     ASSERT_EQ(ProcessFrameEvents(), 0) << "frame " << frame;
@@ -112,6 +133,44 @@ TEST_F(DisplayTest, WindowRunsFramesClosesFromTheWindowSystemAndEndsCleanly) {
   EXPECT_EQ(pf::FindWindowA(g_SystemState.class_name), nullptr);
   ASSERT_EQ(StartUpEngine(), 0);
   EXPECT_EQ(ProcessFrameEvents(), 0);
+}
+
+TEST_F(DisplayTest, WindowRunsFramesClosesFromTheWindowSystemAndEndsCleanly) {
+  SetMainWindowTitle(UniqueTitle("display").c_str());
+  RunFramesThenCloseFromTheWindowSystem();
+}
+
+TEST_F(DisplayTest, ASecondInstanceInAnotherProcessIsRefused) {
+  std::string title = UniqueTitle("second instance");
+  SetMainWindowTitle(title.c_str());
+  ASSERT_EQ(StartUpEngine(), 0);
+  // The child's start-up finds this one's lock file for the class.
+  EXPECT_EQ(RunSecondInstance(title), 0);
+}
+
+TEST_F(OffscreenWindowTest, WindowRunsFramesClosesFromTheWindowSystemAndEndsCleanly) {
+  SetMainWindowTitle(UniqueTitle("offscreen").c_str());
+  RunFramesThenCloseFromTheWindowSystem();
+}
+
+TEST_F(OffscreenWindowTest, TitleAndClipboardCrossIntoUtf8) {
+  std::string title = "タンブルウィック " + std::to_string(getpid());
+  SetMainWindowTitle(title.c_str());
+  ASSERT_EQ(StartUpEngine(), 0);
+  auto* native = static_cast<SDL_Window*>(pf::GetNativeWindow(GetMainHwnd()));
+  ASSERT_NE(native, nullptr);
+  std::string utf8_title = reinterpret_cast<const char*>(u8"タンブルウィック ") + std::to_string(getpid());
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(native)), utf8_title);
+
+  WriteClipboardText("表示");
+  char* utf8 = SDL_GetClipboardText();
+  EXPECT_STREQ(utf8, reinterpret_cast<const char*>(u8"表示"));
+  SDL_free(utf8);
+  SDL_SetClipboardText(reinterpret_cast<const char*>(u8"ソフト"));
+  char buffer[16];
+  ASSERT_EQ(ReadClipboardText(nullptr, 0), 7);
+  EXPECT_EQ(ReadClipboardText(buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "ソフト");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ pf::LRESULT IdleProc(pf::HWND, pf::UINT, pf::WPARAM, pf::LPARAM) { return 0; }
 
 TEST_F(EngineTest, StartUpMakesACentredActiveWindowAndShutDownEndsCleanly) {
   int raises_before = pf::GetTimerPeriodRaiseCount();
+  int blocks = GetTrackedMemoryBlockCount();
   ASSERT_EQ(StartUpEngine(), 0);
   pf::HWND window = GetMainHwnd();
   ASSERT_NE(window, nullptr);
@@ -40,7 +41,6 @@ TEST_F(EngineTest, StartUpMakesACentredActiveWindowAndShutDownEndsCleanly) {
   EXPECT_EQ(g_SystemState.info.os_version_code, 265);
   EXPECT_EQ(g_SystemState.api_lock.created, 1);
 
-  int blocks = GetTrackedMemoryBlockCount();
   ASSERT_EQ(ShutDownEngine(), 0);
   EXPECT_EQ(GetMainHwnd(), nullptr);
   EXPECT_EQ(pf::IsWindow(window), 0);

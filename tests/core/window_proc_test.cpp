@@ -99,7 +99,8 @@ TEST_F(WindowProcTest, DroppedFilesAreKeptUpToOneThousandAndFreedAtTheEnd) {
   EXPECT_EQ(Run().dropped_file_count, 1000);
   EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks + 1000);
   ShutDownEngine();
-  EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
+  // The end frees the names and whatever else the running engine held (the graphics screens).
+  EXPECT_LE(GetTrackedMemoryBlockCount(), blocks);
 }
 
 TEST_F(WindowProcTest, DisplayChangeToALargerDesktopIsNotedTo24BitsClosesTheEngine) {

@@ -1,0 +1,70 @@
+// present_bench.cpp -- the GDI stand-in's present of a 512 x 384 RGB565 screen: unscaled and doubled, against
+// SDL2's own 565 -> 8888 conversion of the same screen.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/gdi/screen_output.h"
+
+namespace {
+
+constexpr int kWidth = 512;
+constexpr int kHeight = 384;
+
+std::vector<uint16_t> MakeScreen() {
+  std::vector<uint16_t> screen(static_cast<size_t>(kWidth) * kHeight);
+  for (size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+  return screen;
+}
+
+tervalo::platform::BITMAPINFO Info() {
+  return {40, kWidth, -kHeight, 1, 16, tervalo::platform::BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}};
+}
+
+int g_window = 1;
+
+void BM_PresentUnscaled(benchmark::State& state) {
+  tervalo::platform::SetBackend(tervalo::platform::Backend::Headless);
+  std::vector<uint16_t> screen = MakeScreen();
+  tervalo::platform::BITMAPINFO info = Info();
+  for (auto _ : state) {
+    tervalo::platform::HDC dc = tervalo::platform::GetDC(&g_window);
+    tervalo::platform::SetDIBitsToDevice(dc, 0, 0, kWidth, kHeight, 0, 0, 0, kHeight, screen.data(), &info, 0);
+    benchmark::DoNotOptimize(tervalo::platform::GetLastPresentedPicture().pixels);
+  }
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_PresentUnscaled);
+
+void BM_PresentDoubled(benchmark::State& state) {
+  tervalo::platform::SetBackend(tervalo::platform::Backend::Headless);
+  std::vector<uint16_t> screen = MakeScreen();
+  tervalo::platform::BITMAPINFO info = Info();
+  for (auto _ : state) {
+    tervalo::platform::HDC dc = tervalo::platform::GetDC(&g_window);
+    tervalo::platform::StretchDIBits(dc, 0, 0, kWidth * 2, kHeight * 2, 0, 0, kWidth, kHeight, screen.data(), &info,
+                                     0, tervalo::platform::SRCCOPY);
+    benchmark::DoNotOptimize(tervalo::platform::GetLastPresentedPicture().pixels);
+  }
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_PresentDoubled);
+
+void BM_SdlConvert565(benchmark::State& state) {
+  std::vector<uint16_t> screen = MakeScreen();
+  std::vector<uint32_t> out(static_cast<size_t>(kWidth) * kHeight);
+  for (auto _ : state) {
+    SDL_ConvertPixels(kWidth, kHeight, SDL_PIXELFORMAT_RGB565, screen.data(), kWidth * 2, SDL_PIXELFORMAT_RGB888,
+                      out.data(), kWidth * 4);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_SdlConvert565);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,36 @@
+// draw_functions.h -- the public drawing functions: graphics whole, stretched, in parts, on quads, and boxes.
+#pragma once
+
+#include <cstdint>
+
+namespace tervalo {
+
+struct GraphRecord;
+
+int BlitGraph(int x, int y, int graph, int transparent);
+int BlitGraphStretched(int x1, int y1, int x2, int y2, int graph, int transparent);
+int BlitGraphStretchedF(float x1, float y1, float x2, float y2, int graph, int transparent);
+int BlitGraphMirrored(int x, int y, int graph, int transparent);
+int BlitGraphPart(int x, int y, int source_x, int source_y, int width, int height, int graph, int transparent,
+                  int mirror);
+int BlitGraphFile(int x, int y, const char* path, int transparent);
+int BlitGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int graph,
+                   int transparent);
+int BlitGraphPartStretchedF(float x1, float y1, float x2, float y2, int source_x, int source_y, int width,
+                            int height, int graph, int transparent);
+int DrawFilledRect(int x1, int y1, int x2, int y2, uint32_t color);
+int DrawOutlineRect(int x1, int y1, int x2, int y2, uint32_t color);
+int DrawColorRect(int x1, int y1, int x2, int y2, uint32_t color, int fill);
+int CheckBlendGraphSize(const GraphRecord* record);
+
+// Software-mode back ends: each hands its arguments to one software-renderer primitive.
+int SoftBlitGraph(int x, int y, const GraphRecord* record, int transparent);
+int SoftBlitGraphStretched(int x1, int y1, int x2, int y2, const GraphRecord* record, int transparent);
+int SoftBlitGraphQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                      const GraphRecord* record, int transparent);
+int SoftBlitGraphQuadInt(const GraphRecord* record, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                         int transparent);
+int SoftFillRect(int x1, int y1, int x2, int y2, uint32_t color);
+int SoftDrawOutlineRect(int x1, int y1, int x2, int y2, uint32_t color);
+
+}  // namespace tervalo

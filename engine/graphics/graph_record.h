@@ -1,0 +1,104 @@
+// graph_record.h -- graphic handles: the table, the record behind each handle and the store it shares.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/graphics/draw_state.h"
+#include "engine/image/memimg.h"
+
+namespace tervalo {
+
+inline constexpr int GRAPH_HANDLE_MAX = 32768;
+
+// Store format indices of software stores (the hardware ones come with the device).
+enum GraphFormatIndex {
+  GRAPH_FORMAT_SOFT16 = 15,
+  GRAPH_FORMAT_SOFT_ALPHA16 = 16,
+  GRAPH_FORMAT_SOFT32 = 17,
+  GRAPH_FORMAT_SOFT_ALPHA32 = 18,
+};
+
+// What a store is made with; the first byte tells the mode.
+struct GraphFormatRequest {
+  uint8_t hardware;
+  uint8_t alpha;
+  uint8_t drawable;
+  uint8_t software;
+  uint8_t system_copy;
+  uint8_t block_compression;
+  uint8_t mip_levels;
+  uint8_t alpha_test;
+  uint8_t color_bits;
+  uint8_t blend_image;
+  uint8_t palette;
+};
+
+// The store: the pixels, shared by a graphic and every graphic cut from it.
+struct GraphOriginalImage {
+  int reference_count;
+  int format_index;
+  GraphFormatRequest request;
+  uint32_t transparent_color;  // 0x00RRGGBB in force when the store was made
+  int width;
+  int height;
+  MEMIMG image;                // software store: the pixels
+  MEMIMG* second_image;        // released with the store when set; nothing creates it
+};
+
+struct GraphSourceName {
+  int reference_count;
+  char path[1];  // NUL-terminated, allocated to its length
+};
+
+// One graphic. The record never moves once allocated (its software view lives inside it), so a pointer
+// from LookupGraphRecord stays good until the graphic is released.
+struct GraphRecord {
+  uint32_t check;
+  int handle;
+  int* delete_notify;
+  GraphOriginalImage* store;
+  int movie_handle;
+  GraphSourceName* source_name;
+  int source_x;
+  int source_y;
+  int loader_option;
+  int x_in_store;
+  int y_in_store;
+  int width;
+  int height;
+  void* work_buffers[2];
+  MEMIMG view;  // software store: the graphic's rectangle of the store's image
+};
+
+struct GraphTable {
+  GraphRecord* slots[GRAPH_HANDLE_MAX];
+  int live_count;
+  int end_index;
+  int next_check;
+};
+
+extern GraphTable g_GraphTable;
+
+
+int AllocGraphRecord();
+GraphRecord* LookupGraphRecord(int handle);
+int IsGraphHandleValid(int handle);
+int ReleaseGraph(int graph, int flag);
+int ReleaseAllGraphs(int flag);
+int SetGraphDeleteNotify(int graph, int* notify);
+int SetGraphSourceFile(int graph, const char* path, int source_graph);
+
+int SetNewGraphColorBits(int bits);
+int GetNewGraphColorBits();
+int SetNewGraphDrawableFlag(int flag);
+int GetNewGraphDrawableFlag();
+int SetNewGraphAlphaTestFlag(int flag);
+int GetNewGraphAlphaTestFlag();
+int SetNewBlankGraphAlphaFlag(int flag);
+int GetNewBlankGraphAlphaFlag();
+int SetNewGraphSystemCopyFlag(int flag);
+int GetNewGraphSystemCopyFlag();
+int SetTransferTransparencyFlag(int flag);
+int GetNewGraphMovieFlag();
+
+}  // namespace tervalo

@@ -1,0 +1,169 @@
+// graphics_device.cpp -- device start in software mode, the software screen images, and vertical-blank pacing.
+#include "engine/graphics/graphics_device.h"
+
+#include "engine/core/log.h"
+#include "engine/graphics/graphics_state.h"
+#include "engine/graphics/neighbours.h"
+#include "engine/graphics/screen_info.h"
+#include "platform/kernel/clock.h"
+
+namespace tervalo {
+
+namespace {
+
+platform::DirectDraw7* g_direct_draw = nullptr;
+MEMIMG g_software_screen = {};
+MEMIMG g_text_work_image = {};
+MEMIMG g_gray_text_work_image = {};
+
+int64_t NowMicroseconds() {
+  int64_t count = 0;
+  platform::QueryPerformanceCounter(&count);
+  return count / 1000;
+}
+
+void WaitForBlank() {
+  if (g_direct_draw != nullptr) g_direct_draw->WaitForVerticalBlank(platform::DDWAITVB_BLOCKBEGIN, nullptr);
+}
+
+}  // namespace
+
+int StartGraphicsDevice() {
+  if (CreateDirectDrawObject() != 0) return -1;
+  // No Direct3D 9 device exists in this build, so every start runs the software renderer.
+  g_GraphicsState.hardware_mode = 0;
+  if (IsWindowMode() == 0 && ChangeDisplayResolution() != 0) return -1;
+  MeasureRefreshPeriod();
+  return 0;
+}
+
+int CreateDirectDrawObject() {
+  if (g_direct_draw != nullptr) {
+    g_direct_draw->Release();
+    g_direct_draw = nullptr;
+  }
+  WriteLogText("DirectDraw オブジェクトの取得を行います....  ");
+  g_direct_draw = platform::CreateDirectDraw7();
+  if (g_direct_draw == nullptr) {
+    WriteLogText("オブジェクトの取得に失敗しました\n");
+    return -1;
+  }
+  WriteLogText("成功\n");
+  WriteLogText("引き続き初期化処理... ");
+  if (g_direct_draw->Initialize(nullptr) != 0) {
+    WriteLogText("DirectDrawオブジェクトの初期化に失敗しました\n");
+    g_direct_draw->Release();
+    g_direct_draw = nullptr;
+    return -1;
+  }
+  WriteLogText("初期化に成功しました\n");
+  g_direct_draw->SetCooperativeLevel(GetMainHwnd(), platform::DDSCL_NORMAL);
+  return 0;
+}
+
+platform::DirectDraw7* GetDirectDrawObject() { return g_direct_draw; }
+
+int MeasureRefreshPeriod() {
+  GraphicsState& s = g_GraphicsState;
+  s.refresh_period_us = -1;
+  if (g_direct_draw != nullptr) {
+    WaitForBlank();
+    int64_t previous_time = NowMicroseconds();
+    int64_t previous_interval = 0;
+    int64_t sum = 0;
+    int count = 0;
+    for (int i = 0; i < 60 && count < 10; ++i) {
+      WaitForBlank();
+      int64_t now = NowMicroseconds();
+      int64_t interval = now - previous_time;
+      previous_time = now;
+      int64_t difference = interval - previous_interval;
+      if (difference > 999 || difference < -999) {
+        count = 0;
+        sum = 0;
+      } else {
+        ++count;
+        sum += interval;
+      }
+      previous_interval = interval;
+      if (count > 9) s.refresh_period_us = sum / count;
+      platform::Sleep(5);
+    }
+  }
+  WaitForFlipPacing();
+  return 0;
+}
+
+void WaitForFlipPacing() {
+  GraphicsState& s = g_GraphicsState;
+  int64_t target = s.refresh_period_us == -1 ? 4000 : s.refresh_period_us - 3000;
+  if (NowMicroseconds() - s.last_flip_time_us >= target) {
+    WaitForBlank();
+    s.last_flip_time_us = NowMicroseconds();
+    platform::Sleep(0);
+    return;
+  }
+  platform::Sleep(0);
+  while (NowMicroseconds() - s.last_flip_time_us < target) platform::Sleep(1);
+  WaitForBlank();
+  s.last_flip_time_us = NowMicroseconds();
+}
+
+int ChangeDisplayResolution() {
+  GraphicsState& s = g_GraphicsState;
+  WriteLogFormat("画面モードの変更処理を開始します %u x %u  %u bit ", static_cast<unsigned>(s.screen_width),
+                 static_cast<unsigned>(s.screen_height), static_cast<unsigned>(s.screen_color_bits));
+  IncreaseLogIndent();
+  if (s.screen_color_bits != 16 && s.screen_color_bits != 32) {
+    DecreaseLogIndent();
+    return -1;
+  }
+  WriteLogText("画面解像度を変更します... ");
+  // The window system shows the full-screen window at the desktop's own mode and scales it there.
+  WriteLogText("成功しました\n");
+  DecreaseLogIndent();
+  return 0;
+}
+
+int CreateSoftwarePrimaryImage() {
+  GraphicsState& s = g_GraphicsState;
+  int format = GetScreenColorBits() == 16 ? MEMIMG_FORMAT_RGB565 : MEMIMG_FORMAT_XRGB8888;
+  if (CreateScreenMemImg(&g_software_screen, s.screen_width, s.screen_height, format) < 0) {
+    ExitWithFatalError("プライマリサーフェス用の MEMIMG の作成に失敗しました\n");
+  }
+  CreateMemImg(&g_text_work_image, s.screen_width, s.screen_height, -1, 0, format, 0, 0, 0, nullptr);
+  CreateMemImg(&g_gray_text_work_image, s.screen_width, s.screen_height, -1, 0, format, 0, 1, 0, nullptr);
+  s.software_screen = &g_software_screen;
+  s.text_work_image = &g_text_work_image;
+  s.gray_text_work_image = &g_gray_text_work_image;
+  int red = 0;
+  int green = 0;
+  int blue = 0;
+  GetBackgroundColor(&red, &green, &blue);
+  WipeMemImg(&g_software_screen, nullptr, ComposePixelCode(g_software_screen.body->layout, red, green, blue, 0));
+  s.software_target = &g_software_screen;
+  return 0;
+}
+
+int ReleaseGraphicsDevice() {
+  if (g_direct_draw != nullptr) {
+    g_direct_draw->Release();
+    g_direct_draw = nullptr;
+  }
+  return 0;
+}
+
+// The graphics end releases the three software images.
+void ReleaseSoftwareScreenImages() {
+  GraphicsState& s = g_GraphicsState;
+  ReleaseMemImg(&g_software_screen);
+  ReleaseMemImg(&g_text_work_image);
+  ReleaseMemImg(&g_gray_text_work_image);
+  s.software_screen = nullptr;
+  s.text_work_image = nullptr;
+  s.gray_text_work_image = nullptr;
+  s.software_target = nullptr;
+  s.software_blend_graph = nullptr;
+}
+
+}  // namespace tervalo

@@ -1,0 +1,18 @@
+// graphics_device.h -- starting the device layer: software mode's screen, the DirectDraw object, flip pacing.
+#pragma once
+
+#include "platform/ddraw/direct_draw.h"
+
+namespace tervalo {
+
+int StartGraphicsDevice();
+int CreateSoftwarePrimaryImage();
+int ReleaseGraphicsDevice();
+int CreateDirectDrawObject();
+platform::DirectDraw7* GetDirectDrawObject();
+int MeasureRefreshPeriod();
+void WaitForFlipPacing();
+int ChangeDisplayResolution();
+void ReleaseSoftwareScreenImages();
+
+}  // namespace tervalo

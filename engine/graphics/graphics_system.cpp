@@ -1,0 +1,155 @@
+// graphics_system.cpp -- graphics start-up and end, and screen-mode changes through a restart.
+#include "engine/graphics/graphics_system.h"
+
+#include "engine/core/log.h"
+#include "engine/graphics/draw_settings.h"
+#include "engine/graphics/draw_target.h"
+#include "engine/graphics/graph_record.h"
+#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/graphics_state.h"
+#include "engine/graphics/neighbours.h"
+#include "engine/graphics/present.h"
+#include "engine/graphics/screen_info.h"
+
+namespace tervalo {
+
+namespace {
+
+struct ScreenMode {
+  int width, height, bits, refresh;
+};
+
+ScreenMode ModeInForce() {
+  const GraphicsState& s = g_GraphicsState;
+  return ScreenMode{s.screen_width, s.screen_height, s.screen_color_bits, s.refresh_rate};
+}
+
+void StoreMode(const ScreenMode& m) {
+  GraphicsState& s = g_GraphicsState;
+  s.screen_width = m.width;
+  s.screen_height = m.height;
+  s.screen_color_bits = m.bits;
+  s.refresh_rate = m.refresh;
+}
+
+bool SameMode(const ScreenMode& a, const ScreenMode& b) {
+  return a.width == b.width && a.height == b.height && a.bits == b.bits && a.refresh == b.refresh;
+}
+
+bool StartWithMode(const ScreenMode& m) {
+  StoreMode(m);
+  return StartGraphicsSystem() == 0;
+}
+
+}  // namespace
+
+int StartGraphicsSystem() {
+  GraphicsState& s = g_GraphicsState;
+  if (s.started != 0) return 0;
+  g_GraphTable.end_index = 0;
+  g_GraphTable.live_count = 0;
+  if (s.screen_width == 0) s.screen_width = 640;
+  if (s.screen_height == 0) s.screen_height = 480;
+  if (s.screen_color_bits == 0) s.screen_color_bits = 16;
+  if (IsWindowMode() == 0 && s.screen_width == 320 && s.screen_height == 240) {
+    s.emulate_320x240 = 1;
+    s.screen_width = 640;
+    s.screen_height = 480;
+  }
+  if (StartGraphicsDevice() != 0) {
+    EndGraphicsSystem();
+    return -1;
+  }
+  s.started = 1;
+  CreateSoftwarePrimaryImage();
+  ResetDrawState();
+  BuildMemImgTables();
+  return 0;
+}
+
+int EndGraphicsSystem() {
+  GraphicsState& s = g_GraphicsState;
+  if (s.started != 0) {
+    ReleaseAllGraphs(0);
+    StopFrontTargetTimer();
+    ReleaseGraphicsDevice();
+    ReleaseSoftwareScreenImages();
+    s.started = 0;
+  } else {
+    ReleaseGraphicsDevice();
+  }
+  return 0;
+}
+
+int RequestScreenMode(int width, int height, int color_bits, int refresh) {
+  // A screen of no pixels (or of negative size) cannot be made.
+  if (width <= 0 || height <= 0 || (color_bits != 8 && color_bits != 16 && color_bits != 32)) return -1;
+  if (!IsEngineInitialised()) {
+    StoreMode(ScreenMode{width, height, color_bits, refresh});
+    return 0;
+  }
+  ScreenMode remembered = ModeInForce();
+  SwitchScreenMode(width, height, color_bits, 0, refresh);
+  ScreenMode now = ModeInForce();
+  if (SameMode(now, ScreenMode{width, height, color_bits, refresh})) return 0;
+  if (!SameMode(now, remembered) && SameMode(now, ScreenMode{640, 480, 16, 0})) return -2;
+  return -1;
+}
+
+int SwitchScreenMode(int width, int height, int color_bits, int keep_emulation, int refresh) {
+  GraphicsState& s = g_GraphicsState;
+  bool full_screen = IsWindowMode() == 0;
+  if (full_screen && width == 320 && height == 240) {
+    s.emulate_320x240 = 1;
+    width = 640;
+    height = 480;
+  } else {
+    if (IsWindowMode() == 1 && keep_emulation == 1 && s.emulate_320x240 != 0 && s.screen_width == 640 &&
+        s.screen_height == 480) {
+      width = 320;
+      height = 240;
+    }
+    s.emulate_320x240 = 0;
+    if (width == -1) width = s.screen_width;
+    if (height == -1) height = s.screen_height;
+  }
+  if (color_bits == -1) color_bits = s.screen_color_bits;
+  if (refresh == -1) refresh = s.refresh_rate;
+  ScreenMode wanted{width, height, color_bits, refresh};
+  if (SameMode(wanted, ModeInForce()) && keep_emulation == 0) return 0;
+
+  WriteLogText("画面モード変更処理を開始します\n");
+  IncreaseLogIndent();
+  ScreenMode remembered = ModeInForce();
+  if (!IsEngineInitialised() && !IsEngineStarting()) {
+    DecreaseLogIndent();
+    return 0;
+  }
+  if (s.started != 0) EndGraphicsSystem();
+  if (!StartWithMode(wanted)) {
+    bool started = false;
+    if (wanted.width == 320 && wanted.height == 240) {
+      SetEmulate320x240Flag(1);
+      started = StartWithMode(ScreenMode{640, 480, wanted.bits, wanted.refresh});
+    }
+    if (!started) started = StartWithMode(remembered);
+    if (!started) started = StartWithMode(ScreenMode{640, 480, 16, 0});
+    if (!started) ExitWithFatalError("予期せぬ画面モード変更不能現象が起きました2\n");
+  }
+  if (IsWindowMode() != 0) ApplyWindowModeStyle();
+  DecreaseLogIndent();
+  WriteLogText("画面モード変更処理は正常に終了しました\n");
+  ProcessFrameEventsInner();
+  SelectDrawTarget(GetDrawTarget());
+  return 0;
+}
+
+int IsFullScreen() { return IsWindowMode() == 0 ? 1 : 0; }
+
+int SetHardwareRenderingFlag(int flag) {
+  if (IsEngineInitialised()) return -1;
+  g_GraphicsState.software_only = flag == 0 ? 1 : 0;
+  return 0;
+}
+
+}  // namespace tervalo

@@ -1,0 +1,127 @@
+// present.cpp -- copies the software screen into the main window through GDI, paced to the display.
+#include "engine/graphics/present.h"
+
+#include "engine/graphics/draw_settings.h"
+#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/graphics_state.h"
+#include "engine/graphics/neighbours.h"
+#include "engine/graphics/screen_info.h"
+#include "platform/gdi/screen_output.h"
+
+namespace tervalo {
+
+namespace {
+
+inline constexpr int FRONT_TARGET_TIMER_ID = 0x7FFF;
+inline constexpr unsigned FRONT_TARGET_PERIOD_MS = 32;
+
+bool IsEmulating320x240() {
+  const GraphicsState& s = g_GraphicsState;
+  return (s.emulate_320x240 != 0 || s.emulate_320x240_setting != 0) && s.screen_width == 640 &&
+         s.screen_height == 480;
+}
+
+platform::BITMAPINFO ScreenBitmapInfo(const MEMIMG* screen, int width, int height) {
+  const ColorLayout* layout = screen->body->layout;
+  platform::BITMAPINFO info{};
+  info.header_size = 40;
+  // Rows are as long as the image's pitch, which may be padded past the screen width.
+  info.width = layout->bytes_per_pixel > 0 ? screen->body->pitch / layout->bytes_per_pixel : width;
+  info.height = -height;
+  info.planes = 1;
+  info.bit_count = layout->bits_per_pixel;
+  info.compression = platform::BI_BITFIELDS;
+  info.masks[0] = layout->red_mask;
+  info.masks[1] = layout->green_mask;
+  info.masks[2] = layout->blue_mask;
+  return info;
+}
+
+}  // namespace
+
+int PresentScreenRegion(const RECT* window_rect) {
+  if (!IsEngineInitialised() || IsQuitRequested() != 0) return -1;
+  GraphicsState& s = g_GraphicsState;
+  int w = 0;
+  int h = 0;
+  GetScreenSizeOrDefault(&w, &h);
+  bool emulating = IsEmulating320x240();
+  RECT source{0, 0, w, h};
+  if (emulating) source = RECT{0, 0, 320, 240};
+  RECT destination{0, 0, w, h};
+  if (IsWindowMode() != 0 && !emulating) {
+    double x_rate = 1.0;
+    double y_rate = 1.0;
+    GetWindowScaleRates(&x_rate, &y_rate);
+    destination = RECT{0, 0, DoubleToInt(w * x_rate), DoubleToInt(h * y_rate)};
+  }
+
+  // A window rectangle is mapped into the screen by the size it is shown at.
+  RECT mapped{};
+  if (window_rect != nullptr) {
+    int dw = destination.right - destination.left;
+    int dh = destination.bottom - destination.top;
+    if (dw <= 0 || dh <= 0) return -1;
+    int sw = source.right - source.left;
+    int sh = source.bottom - source.top;
+    mapped.left = window_rect->left * sw / dw + source.left;
+    mapped.right = window_rect->right * sw / dw + source.left;
+    mapped.top = window_rect->top * sh / dh + source.top;
+    mapped.bottom = window_rect->bottom * sh / dh + source.top;
+    if (mapped.left == mapped.right || mapped.top == mapped.bottom) return -1;
+  }
+
+  MEMIMG* screen = s.software_screen;
+  if (screen == nullptr || IsMemImgValid(screen) == 0) return 0;
+  if (GetPresentVSyncFlag() != 0) WaitForFlipPacing();
+  platform::BITMAPINFO info = ScreenBitmapInfo(screen, w, h);
+  void* window = GetMainHwnd();
+  platform::HDC dc = platform::GetDC(window);
+  if (dc == nullptr) return 0;
+  const void* bits = screen->pixels;
+  if (emulating) {
+    platform::StretchDIBits(dc, 0, 0, 640, 480, 0, 240, 320, 240, bits, &info, platform::DIB_RGB_COLORS,
+                            platform::SRCCOPY);
+    s.presented_rect = RECT{0, 0, 640, 480};
+  } else if (window_rect != nullptr) {
+    platform::StretchDIBits(dc, window_rect->left, window_rect->top, window_rect->right - window_rect->left,
+                            window_rect->bottom - window_rect->top, mapped.left, h - mapped.bottom,
+                            mapped.right - mapped.left, mapped.bottom - mapped.top, bits, &info,
+                            platform::DIB_RGB_COLORS, platform::SRCCOPY);
+  } else {
+    int dw = destination.right - destination.left;
+    int dh = destination.bottom - destination.top;
+    s.presented_rect = RECT{0, 0, dw, dh};
+    if (dw == w && dh == h) {
+      platform::SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, 0, h, bits, &info, platform::DIB_RGB_COLORS);
+    } else {
+      platform::StretchDIBits(dc, 0, 0, dw, dh, 0, 0, w, h, bits, &info, platform::DIB_RGB_COLORS,
+                              platform::SRCCOPY);
+    }
+  }
+  platform::ReleaseDC(window, dc);
+  return 0;
+}
+
+int PresentScreen() { return PresentScreenRegion(nullptr); }
+
+int PresentScreenWithSubBuffer() { return PresentScreen(); }
+
+namespace {
+void FrontTargetTimerThunk(platform::HWND, platform::UINT, uintptr_t, uint32_t) { FrontTargetTimerProc(); }
+}  // namespace
+
+void ArmFrontTargetTimer() {
+  platform::SetTimer(GetMainHwnd(), FRONT_TARGET_TIMER_ID, FRONT_TARGET_PERIOD_MS, FrontTargetTimerThunk);
+}
+
+void StopFrontTargetTimer() { platform::KillTimer(GetMainHwnd(), FRONT_TARGET_TIMER_ID); }
+
+void FrontTargetTimerProc() {
+  StopFrontTargetTimer();
+  if (g_DrawState.draw_target != DRAW_TARGET_FRONT || g_SystemState.settings.layered != 0) return;
+  PresentScreenRegion(nullptr);
+  ArmFrontTargetTimer();
+}
+
+}  // namespace tervalo

@@ -1,0 +1,142 @@
+// graph_file_test.cpp -- graphics loaded from PNG, BMP and JPEG files, drawn and presented, checked exactly.
+#include <unistd.h>
+
+#include "engine/graphics/graph_record.h"
+#include "tests/graphics/graphics_fixture.h"
+#include "tests/graphics/test_scene.h"
+
+namespace tervalo::testing {
+namespace {
+
+class GraphFileTest : public GraphicsTest {
+ protected:
+  void TearDown() override {
+    for (const char* name : {"/sprite.png", "/sheet.bmp", "/photo.jpg"}) unlink((folder_ + name).c_str());
+    GraphicsTest::TearDown();
+  }
+};
+
+uint16_t As565(uint32_t c) { return Rgb565((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+TEST_F(GraphFileTest, SceneFromFilesDrawsExactly) {
+  SceneHandles h;
+  ASSERT_NO_FATAL_FAILURE(DrawScene(folder_, &h));
+  uint16_t background = As565(0x285078);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      uint32_t c = SpriteColor(x, y);
+      uint16_t keyed = c == kSceneKey ? background : As565(c);
+      EXPECT_EQ(ScreenPixel(2 + x, 2 + y), As565(c)) << "opaque " << x << "," << y;
+      EXPECT_EQ(ScreenPixel(12 + x, 2 + y), keyed) << "keyed " << x << "," << y;
+      uint32_t mirrored = SpriteColor(7 - x, y);
+      EXPECT_EQ(ScreenPixel(48 + x, 2 + y), mirrored == kSceneKey ? background : As565(mirrored)) << "mirrored";
+      uint32_t s = SheetColor(x, y);
+      EXPECT_EQ(ScreenPixel(2 + x, 20 + y), s == kSceneKey ? background : As565(s)) << "piece 0";
+      uint32_t t = SheetColor(8 + x, y);
+      EXPECT_EQ(ScreenPixel(12 + x, 20 + y), t == kSceneKey ? background : As565(t)) << "piece 1";
+      EXPECT_EQ(ScreenPixel(22 + x, 20 + y), As565(PhotoColor(x, y))) << "photo " << x;
+    }
+    for (int x = 0; x < 4; ++x) {
+      if (x < 2) {
+        EXPECT_EQ(ScreenPixel(20 + x, 2 + y), background) << "left of the part";
+      }
+      uint32_t p = SpriteColor(4 + x, y);
+      EXPECT_EQ(ScreenPixel(22 + x, 2 + y), p == kSceneKey ? background : As565(p)) << "the part";
+    }
+  }
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      uint32_t c = SpriteColor(x / 2, y / 2);
+      EXPECT_EQ(ScreenPixel(30 + x, 2 + y), c == kSceneKey ? background : As565(c)) << "stretched";
+    }
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(ScreenPixel(40 + x, 30 + y), ScreenPixel(2 + x, 2 + y)) << "capture";
+  EXPECT_EQ(ScreenPixel(1, 30), 0xFFE0);
+  EXPECT_EQ(ScreenPixel(20, 39), 0xFFE0);
+  EXPECT_EQ(ScreenPixel(2, 31), background);
+
+  // The present shows this frame.
+  platform::WindowPicture picture = platform::GetLastPresentedPicture();
+  ASSERT_EQ(picture.width, kScreenWidth);
+  platform::BITMAPINFO info{40, 1, -1, 1, 16, platform::BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}};
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x)
+      ASSERT_EQ(picture.pixels[y * kScreenWidth + x], platform::WidenToXrgb8888(ScreenPixel(x, y), &info));
+
+  // Every graphic made from a file knows its full path.
+  GraphRecord* sprite = LookupGraphRecord(h.sprite);
+  ASSERT_NE(sprite->source_name, nullptr);
+  EXPECT_EQ(std::string(sprite->source_name->path), folder_ + "/sprite.png");
+}
+
+std::string ReadText(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return "";
+  std::string text;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+TEST_F(GraphFileTest, FileDrawnOnceLeavesNoHandle) {
+  std::string png = folder_ + "/sprite.png";
+  ASSERT_TRUE(WritePngFile(png, 8, 8, SpriteColor));
+  int live = g_GraphTable.live_count;
+  ASSERT_EQ(BlitGraphFile(3, 4, png.c_str(), 0), 0);
+  EXPECT_EQ(g_GraphTable.live_count, live);
+  EXPECT_EQ(ScreenPixel(3, 4), As565(0xFF0000));
+  EXPECT_EQ(ScreenPixel(10, 11), As565(kSceneKey)) << "drawn without transparency, the key colour shows";
+}
+
+uint32_t AlphaColor(int x, int) { return x < 4 ? 0x000000u : 0xFFFFFFu; }
+
+TEST_F(GraphFileTest, AlphaFileCutsOutWhatItMarksClear) {
+  std::string png = folder_ + "/sprite.png";
+  std::string alpha = folder_ + "/sprite_a.png";
+  ASSERT_TRUE(WritePngFile(png, 8, 8, SpriteColor));
+  ASSERT_TRUE(WritePngFile(alpha, 8, 8, AlphaColor));
+  int graph = ReadGraphFile(png.c_str(), 0);
+  unlink(alpha.c_str());
+  ASSERT_GE(graph, 0);
+  EXPECT_EQ(LookupGraphRecord(graph)->store->request.alpha, 1);
+  uint16_t background = PackScreenColor(40, 80, 120);
+  ASSERT_EQ(DrawFilledRect(0, 0, kScreenWidth, kScreenHeight, background), 0);
+  ASSERT_EQ(BlitGraph(2, 2, graph, 1), 0);
+  EXPECT_EQ(ScreenPixel(2, 2), background) << "alpha 0";
+  EXPECT_EQ(ScreenPixel(6, 2), As565(0x00FF00)) << "alpha 255";
+}
+
+TEST_F(GraphFileTest, PixelsReplacedFromAFileHeldInMemory) {
+  std::string png = folder_ + "/sprite.png";
+  ASSERT_TRUE(WritePngFile(png, 8, 8, SpriteColor));
+  std::string bytes = ReadText(png);
+  int graph = CreateBlankGraph(8, 8, 0);
+  ASSERT_EQ(ReplaceGraphPixelsFromMemory(bytes.data(), static_cast<int>(bytes.size()), graph, nullptr, 0, 0, 0), 0);
+  ASSERT_EQ(BlitGraph(0, 0, graph, 0), 0);
+  EXPECT_EQ(ScreenPixel(0, 0), As565(0xFF0000));
+  EXPECT_EQ(ScreenPixel(0, 7), As565(0x0000FF));
+  int small = CreateBlankGraph(4, 4, 0);
+  EXPECT_EQ(ReplaceGraphPixelsFromMemory(bytes.data(), static_cast<int>(bytes.size()), small, nullptr, 0, 0, 0), -1);
+  EXPECT_EQ(ReplaceGraphPixelsFromMemory("junk", 4, graph, nullptr, 0, 0, 0), -1);
+}
+
+TEST_F(GraphFileTest, MissingAndUnreadableFiles) {
+  EXPECT_EQ(ReadGraphFile((folder_ + "/missing.png").c_str(), 0), -1);
+  std::string expected = "グラフィックファイル " + folder_ + "/missing.png がありません";
+  EXPECT_NE(ReadText(folder_ + "/Log.txt").find(expected), std::string::npos);
+  int handles[2] = {-1, -1};
+  EXPECT_EQ(ReadDividedGraphFile((folder_ + "/missing.png").c_str(), 2, 2, 1, 4, 4, handles, 0), -1);
+  std::string junk = folder_ + "/sprite.png";
+  FILE* f = std::fopen(junk.c_str(), "wb");
+  std::fputs("not an image at all", f);
+  std::fclose(f);
+  int live = g_GraphTable.live_count;
+  EXPECT_EQ(ReadGraphFile(junk.c_str(), 0), -1);
+  EXPECT_EQ(g_GraphTable.live_count, live) << "no handle is left behind";
+  EXPECT_EQ(BlitGraphFile(0, 0, junk.c_str(), 0), -1);
+}
+
+}  // namespace
+}  // namespace tervalo::testing

@@ -1,0 +1,97 @@
+// screenshot_test.cpp -- under an X display, the window's pixels equal the software screen, widened once.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/system_state.h"
+#include "engine/graphics/graphics_state.h"
+#include "engine/image/memimg.h"
+#include "engine/tervalo.h"
+#include "platform/backend.h"
+#include "platform/gdi/screen_output.h"
+#include "platform/window/window.h"
+#include "tests/graphics/test_scene.h"
+
+// Xlib's macros (None, Bool...) clash with GoogleTest's names, so X comes last.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
+
+namespace tervalo::testing {
+namespace {
+
+// libX11 is reached through dlopen so that the engine's link line stays as it is.
+struct X11 {
+  void* library = nullptr;
+  Display* (*OpenDisplay)(const char*) = nullptr;
+  int (*CloseDisplay)(Display*) = nullptr;
+  int (*Sync)(Display*, int) = nullptr;
+  XImage* (*GetImage)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+
+  bool Load() {
+    library = dlopen("libX11.so.6", RTLD_NOW);
+    if (library == nullptr) return false;
+    OpenDisplay = reinterpret_cast<decltype(OpenDisplay)>(dlsym(library, "XOpenDisplay"));
+    CloseDisplay = reinterpret_cast<decltype(CloseDisplay)>(dlsym(library, "XCloseDisplay"));
+    Sync = reinterpret_cast<decltype(Sync)>(dlsym(library, "XSync"));
+    GetImage = reinterpret_cast<decltype(GetImage)>(dlsym(library, "XGetImage"));
+    return OpenDisplay && CloseDisplay && Sync && GetImage;
+  }
+};
+
+TEST(ScreenshotTest, WindowShowsTheSoftwareScreenPixelForPixel) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  X11 x11;
+  ASSERT_TRUE(x11.Load());
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  platform::SetBackend(platform::Backend::Sdl);
+  ASSERT_EQ(RequestScreenMode(64, 48, 16, 60), 0);
+  ChangeWindowMode(1);
+  ASSERT_EQ(StartUpEngine(), 0);
+
+  char folder[] = "/tmp/screenshot_testXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  SceneHandles handles;
+  ASSERT_NO_FATAL_FAILURE(DrawScene(folder, &handles));
+  for (int i = 0; i < 5; ++i) {
+    ProcessFrameEvents();
+    ASSERT_EQ(PresentScreen(), 0);
+  }
+
+  auto* window = static_cast<SDL_Window*>(platform::GetNativeWindow(GetMainHwnd()));
+  ASSERT_NE(window, nullptr);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+  ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+  Display* display = x11.OpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  x11.Sync(display, 0);
+  XImage* shot = x11.GetImage(display, info.info.x11.window, 0, 0, 64, 48, AllPlanes, ZPixmap);
+  ASSERT_NE(shot, nullptr);
+
+  const MEMIMG* screen = g_GraphicsState.software_screen;
+  platform::BITMAPINFO rgb565{40, 1, -1, 1, 16, platform::BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}};
+  int mismatches = 0;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      uint16_t pixel;
+      std::memcpy(&pixel, screen->pixels + y * screen->body->pitch + x * 2, 2);
+      unsigned long shown = XGetPixel(shot, x, y) & 0xFFFFFF;
+      if (shown != platform::WidenToXrgb8888(pixel, &rgb565) && ++mismatches < 5) {
+        ADD_FAILURE() << "pixel " << x << "," << y << " shows " << std::hex << shown;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  XDestroyImage(shot);
+  x11.CloseDisplay(display);
+  ShutDownEngine();
+  for (const char* name : {"/sprite.png", "/sheet.bmp", "/photo.jpg"}) unlink((std::string(folder) + name).c_str());
+  rmdir(folder);
+}
+
+}  // namespace
+}  // namespace tervalo::testing
