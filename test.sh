@@ -10,6 +10,10 @@ export SDL_AUDIODRIVER=dummy
 echo "== installing missing packages"
 scripts/install-deps.sh
 
+# Tests that open a real window: one X server's focus can't be shared, and the GL driver's
+# compiler does not run under the sanitizers, so they run alone and only in the Release build.
+window_tests='^(DisplayTest|ScreenshotTest|OffscreenWindowTest)\.'
+
 # run_suite DIR DISPLAY-WRAPPER CMAKE-OPTIONS...
 run_suite() {
   local dir=$1 wrap=$2; shift 2
@@ -18,7 +22,11 @@ run_suite() {
   echo "== building $dir"
   cmake --build "$dir" -j "$jobs"
   echo "== testing $dir"
-  (cd "$dir" && $wrap ctest --output-on-failure -j "$jobs" --timeout 300)
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300 -E "$window_tests")
+  if [ -n "$wrap" ]; then
+    echo "== testing $dir: window tests, one at a time"
+    (cd "$dir" && $wrap ctest --output-on-failure -j 1 --timeout 300 -R "$window_tests")
+  fi
 }
 
 # Tests that need a real X window run under Xvfb; the rest ignore the display.

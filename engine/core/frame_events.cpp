@@ -111,7 +111,8 @@ void WaitWhileInactive() {
   } else if (g_SystemState.window_mode != 0) {
     return;
   }
-  while (ProcessFrameEventsInner() == 0 && run.active == 0 && run.ending == 0) {
+  while (ProcessFrameEventsInner() == 0 && run.active == 0 && run.ending == 0 &&
+         g_SystemState.main_window != nullptr) {
   }
 }
 

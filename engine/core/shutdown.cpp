@@ -53,7 +53,7 @@ int DestroyMainWindow() {
         run.closing = 1;
         PostMessageA(window, WM_CLOSE, 0, 0);
       }
-      while (ProcessFrameEventsInner() == 0 && run.destroyed == 0) {
+      while (IsWindow(window) != 0 && ProcessFrameEventsInner() == 0 && run.destroyed == 0) {
       }
       // A pump that had already seen WM_QUIT drops the WM_CLOSE; the window must not outlive the engine.
       if (IsWindow(window) != 0) DestroyWindow(window);
@@ -93,7 +93,9 @@ int ShutDownEngineInner() {
   TerminateSoftImages();
   run.initialised = 0;
   if (g_SystemState.settings.no_own_window == 0) {
-    while (ProcessFrameEventsInner() == 0 && run.quit == 0 && run.destroyed == 0) {
+    // Without a window the pump returns at once and nothing could set the flags: do not wait then.
+    while (g_SystemState.main_window != nullptr && ProcessFrameEventsInner() == 0 && run.quit == 0 &&
+           run.destroyed == 0) {
     }
   }
   RestoreStartDirectory();

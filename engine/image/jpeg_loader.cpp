@@ -43,7 +43,7 @@ void TermJpegStreamSource(j_decompress_ptr) {}
 void WriteJpegMessageToLog(j_common_ptr info) {
   char text[JMSG_LENGTH_MAX];
   (*info->err->format_message)(info, text);
-  WriteLogFormat("JPEG: %s\n", text);
+  WriteLogFormat("JPEG: %s", text);  // the writer ends the line
 }
 
 // Everything one decode holds; the error return frees it.

@@ -44,11 +44,11 @@ struct PngDecode {
 
 // libpng's messages go to the log; an error returns to the decoder through the jump buffer.
 void ReportPngError(png_structp png, png_const_charp message) {
-  WriteLogFormat("PNG: %s\n", message);
+  WriteLogFormat("PNG: %s", message);
   png_longjmp(png, 1);
 }
 
-void ReportPngWarning(png_structp, png_const_charp message) { WriteLogFormat("PNG: %s\n", message); }
+void ReportPngWarning(png_structp, png_const_charp message) { WriteLogFormat("PNG: %s", message); }
 
 // Channels are the same 8-bit value; the second byte of grey-alpha pixels is carried but not alpha.
 void MakeGreyAlphaLayout(ColorLayout* l) {

@@ -116,12 +116,15 @@ int ReadInputDeviceState(int input_device) {
     return StartInputSystem();
   }
   bool keyboard = (input_device & INPUT_DEVICE_KEYBOARD) != 0;
-  int pad = (input_device & ~INPUT_DEVICE_KEYBOARD) - 1;
-  // Only pads 1..16 (and 0, the keyboard alone) name a row of the key table.
-  if (keyboard && (pad < -1 || pad >= MAX_JOYPADS)) {
-    WriteLogFormat("入力装置の番号 0x%x は範囲外です in ReadInputDeviceState", static_cast<unsigned>(input_device));
+  int64_t pad_number = static_cast<int64_t>(input_device & ~INPUT_DEVICE_KEYBOARD) - 1;
+  // Only pads 1..16 (and 0, the keyboard alone) name a row of the key table; no pad lies beyond them.
+  if (pad_number < -1 || pad_number >= MAX_JOYPADS) {
+    if (keyboard) {
+      WriteLogFormat("入力装置の番号 0x%x は範囲外です in ReadInputDeviceState", static_cast<unsigned>(input_device));
+    }
     return 0;
   }
+  int pad = static_cast<int>(pad_number);
   if ((pad < -1 || pad >= state.pad_count) && state.pad_count > 0 && !keyboard) return 0;
 
   int word = 0;

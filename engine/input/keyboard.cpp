@@ -82,7 +82,8 @@ int PollDirectInputKeyboard() {
   uint32_t now = timeGetTime();
   bool signalled = state.keyboard_event != nullptr && state.keyboard_event->IsSignalled();
   if (now == state.last_keyboard_poll_time && !signalled) return 0;
-  if (ProcessFrameEventsInner() != 0 || state.keyboard_device == nullptr) return 0;
+  // The processing may end input (the DirectInput object goes with it).
+  if (ProcessFrameEventsInner() != 0 || !IsDirectInputMode() || state.keyboard_device == nullptr) return 0;
   DirectInputDevice* device = state.keyboard_device;
   if (device->GetDeviceState(sizeof(state.KeyStateTable), state.KeyStateTable) < 0) {
     if (device->Acquire() < 0) return 0;

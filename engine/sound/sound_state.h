@@ -123,6 +123,7 @@ struct SoundState {
   int32_t ogg_bytes_per_sample;
   int32_t movie_audio;
   std::thread* feeder_thread;
+  int32_t owner_process;  // the process that started sound: a forked copy has none of its threads
   std::atomic<int32_t> stop_word;  // 1 stop requested, 2 the thread has answered
 };
 

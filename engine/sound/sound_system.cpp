@@ -1,19 +1,16 @@
 // sound_system.cpp -- bringing the sound device up at engine start and down at engine end.
+#include <unistd.h>
+
 #include "engine/core/log.h"
 #include "engine/core/text.h"
 #include "engine/sound/sound_state.h"
 #include "platform/kernel/clock.h"
-
-#include <unistd.h>
 
 namespace tervalo {
 
 using namespace platform;
 
 namespace {
-// The process that started the feeder; a forked child (a fatal error's exit under a test's fork)
-// has no feeder thread to answer or join.
-pid_t g_FeederProcess = 0;
 
 const char* OkNo(uint32_t flags, uint32_t flag) { return (flags & flag) ? "OK" : "NO"; }
 
@@ -130,24 +127,31 @@ int StartSoundSystem() {
   WriteDeviceReport();
   DeleteAllSoundHandles(0);
   // The stop word is not reset: 2, the last thread's answer, lets the new one run.
+  g_SoundState.owner_process = static_cast<int32_t>(getpid());
   g_SoundState.feeder_thread = new std::thread(&SoundFeederThread);
-  g_FeederProcess = getpid();
   WriteLogText("DirectSound の初期化は正常に終了しました\n");
   return 0;
 }
 
 int EndSoundSystem() {
   if (g_SoundState.direct_sound == nullptr) return -1;
-  if (g_FeederProcess == getpid()) {
-    g_SoundState.stop_word.store(1);
-    bool quit = false;
-    while (g_SoundState.stop_word.load() != 2) {
-      Sleep(2);
-      if (!quit && ProcessFrameEventsInner() != 0) quit = true;
-    }
-    g_SoundState.feeder_thread->join();
-    delete g_SoundState.feeder_thread;
+  if (static_cast<int32_t>(getpid()) != g_SoundState.owner_process) {
+    // A forked copy of the process (a fatal exit in a child): the feeder and output threads are not in it,
+    // and a lock they held stays held, so nothing is waited for, joined or locked; the copy forgets the device.
+    g_SoundState.feeder_thread = nullptr;
+    g_SoundState.primary_buffer = nullptr;
+    g_SoundState.silent_buffer = nullptr;
+    g_SoundState.direct_sound = nullptr;
+    return 0;
   }
+  g_SoundState.stop_word.store(1);
+  bool quit = false;
+  while (g_SoundState.stop_word.load() != 2) {
+    Sleep(2);
+    if (!quit && ProcessFrameEventsInner() != 0) quit = true;
+  }
+  g_SoundState.feeder_thread->join();
+  delete g_SoundState.feeder_thread;
   g_SoundState.feeder_thread = nullptr;
   DeleteAllSoundHandles(0);
   if (g_SoundState.primary_buffer != nullptr) {

@@ -11,6 +11,8 @@ namespace tervalo::platform {
 void SetHeadlessKey(int key_code, bool down);
 void SetHeadlessScancode(SDL_Scancode scancode, bool down);
 void ReleaseAllHeadlessKeys();
+// Holds exactly these keys from now on (by key code), releasing every other: one call per frame.
+void HoldHeadlessKeys(const std::vector<int>& key_codes);
 
 // A script of frame -> keys held. From `frame` on (until the next step) exactly `key_codes` are held, on top
 // of the keys set one by one above. A frame is each new millisecond of the clock at which the keyboard is

@@ -85,6 +85,14 @@ void ReleaseAllHeadlessKeys() {
   SourceNotifyKeyboard();
 }
 
+void HoldHeadlessKeys(const std::vector<int>& key_codes) {
+  std::memset(State().keys, 0, sizeof(State().keys));
+  for (int key_code : key_codes) {
+    if (key_code >= 0 && key_code <= 255) PressKeyCode(State().keys, key_code);
+  }
+  SourceNotifyKeyboard();
+}
+
 void SetHeadlessKeyScript(std::vector<HeadlessKeyStep> steps) {
   State().script = std::move(steps);
   SourceNotifyKeyboard();

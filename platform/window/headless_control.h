@@ -5,7 +5,5 @@ namespace tervalo::platform {
 
 void SetHeadlessDesktop(int width, int height, int color_bits);
 void SetHeadlessCursorPos(int x, int y);
-// The screen saver's state as the engine last set it.
-int IsHeadlessScreenSaverActive();
 
 }  // namespace tervalo::platform

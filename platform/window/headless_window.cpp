@@ -9,18 +9,31 @@ namespace {
 
 std::mutex g_mutex;
 DEVMODEA g_desktop{1920, 1080, 32, 60};
-DEVMODEA g_current = g_desktop;
 POINT g_cursor{0, 0};
 bool g_has_clipboard = false;
 std::string g_clipboard;
-bool g_screen_saver = true;
 
 const DEVMODEA kModes[] = {{640, 480, 32, 60}, {800, 600, 32, 60}, {1024, 768, 32, 60}, {1280, 720, 32, 60},
                            {1920, 1080, 32, 60}};
 
 bool CreateNative(WindowRecord*) { return true; }
 void NoWindowWork(WindowRecord*) {}
-void NoEvents() {}
+
+// The headless window is always active: a deactivation that reached a window is answered, at the next pump,
+// by the window system giving the focus back (so an engine waiting while inactive never waits for ever).
+void NoteDeactivation(WindowRecord* window, UINT message, WPARAM wParam) {
+  bool deactivated = (message == WM_ACTIVATE && LowWord(wParam) == 0) || (message == WM_ACTIVATEAPP && wParam == 0);
+  if (deactivated) window->focus_lost = true;
+}
+
+void ReturnFocus(WindowRecord* window, void*) {
+  if (!window->focus_lost) return;
+  window->focus_lost = false;
+  EnqueueMessage({window, WM_ACTIVATEAPP, 1, 0});
+  EnqueueMessage({window, WM_ACTIVATE, WA_ACTIVE, 0});
+}
+
+void PumpEvents() { ForEachWindow(ReturnFocus, nullptr); }
 // The second-instance check stays inside the process (the window table), so tests can run in parallel.
 bool ClaimInstance(const char*) { return true; }
 void ReleaseInstance(const char*) {}
@@ -53,21 +66,14 @@ bool DisplayMode(int index, DEVMODEA* mode) {
   *mode = kModes[index];
   return true;
 }
-bool ChangeDisplayMode(const DEVMODEA* mode) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_current = mode != nullptr ? *mode : g_desktop;
-  return true;
-}
-void ScreenSaver(bool active) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_screen_saver = active;
-}
+bool ChangeDisplayMode(const DEVMODEA*) { return true; }
+void ScreenSaver(bool) {}
 
 }  // namespace
 
 const WindowBackend& HeadlessWindowBackend() {
-  static const WindowBackend backend{CreateNative, NoWindowWork, NoWindowWork, NoWindowWork, NoWindowWork,
-                                     NoEvents,     ClaimInstance, ReleaseInstance, OtherInstance};
+  static const WindowBackend backend{CreateNative, NoWindowWork,  NoWindowWork,    NoWindowWork,  NoWindowWork,
+                                     PumpEvents,   ClaimInstance, ReleaseInstance, OtherInstance, NoteDeactivation};
   return backend;
 }
 
@@ -85,11 +91,6 @@ void SetHeadlessDesktop(int width, int height, int color_bits) {
 void SetHeadlessCursorPos(int x, int y) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_cursor = {x, y};
-}
-
-int IsHeadlessScreenSaverActive() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return g_screen_saver ? 1 : 0;
 }
 
 }  // namespace tervalo::platform

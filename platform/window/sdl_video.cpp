@@ -15,6 +15,9 @@ bool EnsureSdlVideo() {
     OutputDebugStringA("\n");
     return false;
   }
+  // Windows are made for OpenGL; the library stays loaded for the process rather than being unloaded and
+  // loaded again with each window.
+  SDL_GL_LoadLibrary(nullptr);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/kernel/text_encoding.h"
@@ -226,10 +227,22 @@ std::string LockPath(const char* class_name) {
   return path + name;
 }
 
+// Opens the class's lock file; a file some other user made there (in a shared /tmp) is not trusted.
+int OpenLockFile(const char* class_name, int flags) {
+  int fd = open(LockPath(class_name).c_str(), flags | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_uid != getuid() || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 bool ClaimInstance(const char* class_name) {
   if (g_instance_locks.count(class_name) != 0) return true;
-  int fd = open(LockPath(class_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return true;  // no runtime folder to lock in: do not refuse the window for it
+  int fd = OpenLockFile(class_name, O_CREAT);
+  if (fd < 0) return true;  // no usable place to lock in: do not refuse the window for it
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
     return false;
@@ -247,18 +260,21 @@ void ReleaseInstance(const char* class_name) {
 
 bool OtherInstance(const char* class_name) {
   if (g_instance_locks.count(class_name) != 0) return false;
-  int fd = open(LockPath(class_name).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  int fd = OpenLockFile(class_name, 0);
   if (fd < 0) return false;
   bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
   close(fd);
   return held;
 }
 
+// Focus is the window system's business here.
+void MessageDelivered(WindowRecord*, UINT, WPARAM) {}
+
 }  // namespace
 
 const WindowBackend& SdlWindowBackend() {
   static const WindowBackend backend{CreateNative, DestroyNative, ApplyTitle,      ApplyPlacement, Raise,
-                                     PumpEvents,   ClaimInstance, ReleaseInstance, OtherInstance};
+                                     PumpEvents,   ClaimInstance, ReleaseInstance, OtherInstance, MessageDelivered};
   return backend;
 }
 

@@ -241,7 +241,9 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (record == nullptr) return 0;  // destroyed or unknown: the message goes nowhere
     procedure = record->procedure;
   }
-  return procedure(window, message, wParam, lParam);
+  LRESULT result = procedure(window, message, wParam, lParam);
+  if (Live(window) != nullptr) ActiveWindowBackend().message_delivered(window, message, wParam);
+  return result;
 }
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {

@@ -18,7 +18,8 @@ struct WindowRecord {
   bool visible = false;
   bool topmost = false;
   bool minimised = false;
-  void* native = nullptr;  // SDL_Window* on the sdl backend
+  bool focus_lost = false;  // headless: a deactivation went to the window; focus comes back at the next pump
+  void* native = nullptr;   // SDL_Window* on the sdl backend
 };
 
 struct WindowBackend {
@@ -31,6 +32,7 @@ struct WindowBackend {
   bool (*claim_instance)(const char* class_name);  // false when another process holds the class
   void (*release_instance)(const char* class_name);
   bool (*other_instance_running)(const char* class_name);
+  void (*message_delivered)(WindowRecord* window, UINT message, WPARAM wParam);  // after the procedure ran
 };
 
 const WindowBackend& SdlWindowBackend();

@@ -16,6 +16,7 @@
 #include "engine/core/system_state.h"
 #include "engine/graphics/graphics_state.h"
 #include "platform/backend.h"
+#include "platform/window/display.h"
 #include "platform/window/headless_control.h"
 
 class EngineTest : public ::testing::Test {
@@ -23,9 +24,15 @@ class EngineTest : public ::testing::Test {
   void SetUp() override {
     tervalo::platform::SetBackend(tervalo::platform::Backend::Headless);
     tervalo::platform::SetHeadlessDesktop(1920, 1080, 32);
-    char pattern[] = "/tmp/tervalo_frame_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    // A death test's fresh process works in its parent's folder, so the parent can read what it wrote.
+    const char* given = std::getenv("TERVALO_TEST_FOLDER");
+    if (given != nullptr) {
+      folder_ = given;
+    } else {
+      char pattern[] = "/tmp/tervalo_frame_XXXXXX";
+      ASSERT_NE(mkdtemp(pattern), nullptr);
+      folder_ = pattern;
+    }
     ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
     ASSERT_EQ(chdir(folder_.c_str()), 0);
     // What a game sets before start-up: a 512 x 384 screen in a window.
@@ -57,6 +64,12 @@ class EngineTest : public ::testing::Test {
   bool LogHas(const char* text) const { return ReadLog().find(text) != std::string::npos; }
 
   static tervalo::WindowRunState& Run() { return tervalo::g_SystemState.run; }
+
+  static int ScreenSaverActive() {
+    int active = -1;
+    tervalo::platform::SystemParametersInfoA(tervalo::platform::SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+    return active;
+  }
 
   std::string folder_;
   char saved_cwd_[4096] = {};

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/main_window.h"
 #include "engine/core/tracked_memory.h"
@@ -18,11 +21,8 @@
 using namespace tervalo;
 namespace pf = tervalo::platform;
 
-// SDL's X video start leaves a D-Bus block allocated for the process's life, and the EGL driver that SDL
-// loads for an OpenGL window and unloads with it leaves its blocks behind: neither is the engine's.
-// The EGL driver's stacks are only walked through SDL's frames with the slow unwinder.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+// SDL's X video start leaves a D-Bus block allocated for the process's life; it is not the engine's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
 
@@ -33,6 +33,9 @@ class SdlWindowTest : public EngineTest {
     EngineTest::SetUp();
     setenv("SDL_VIDEODRIVER", driver, 1);
     pf::SetBackend(pf::Backend::Sdl);
+    // Other X clients of a shared Xvfb may take the focus, and without a window manager it does not come
+    // back; an inactive engine waits for it by design, so these runs keep going while inactive.
+    g_SystemState.settings.run_always = 1;
   }
   void TearDown() override {
     if (IsSkipped()) return;
@@ -171,6 +174,53 @@ TEST_F(OffscreenWindowTest, TitleAndClipboardCrossIntoUtf8) {
   ASSERT_EQ(ReadClipboardText(nullptr, 0), 7);
   EXPECT_EQ(ReadClipboardText(buffer, sizeof buffer), 0);
   EXPECT_STREQ(buffer, "ソフト");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<pf::UINT, pf::WPARAM>> g_messages;
+void RecordMessage(pf::HWND, pf::UINT message, pf::WPARAM wParam, pf::LPARAM) {
+  if (message == pf::WM_KEYDOWN || message == pf::WM_CHAR || message == pf::WM_SYSCHAR) g_messages.push_back({message, wParam});
+}
+
+TEST_F(OffscreenWindowTest, KeysTextAndDroppedFilesBecomeEngineMessages) {
+  SetMainWindowTitle(UniqueTitle("keys").c_str());
+  ASSERT_EQ(StartUpEngine(), 0);
+  auto* native = static_cast<SDL_Window*>(pf::GetNativeWindow(GetMainHwnd()));
+  ASSERT_NE(native, nullptr);
+  Uint32 id = SDL_GetWindowID(native);
+  ProcessFrameEvents();
+  g_messages.clear();
+  g_SystemState.settings.message_hook = RecordMessage;
+
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.windowID = id;
+  event.key.keysym.sym = SDLK_LEFT;
+  SDL_PushEvent(&event);
+  event.key.keysym.sym = SDLK_RETURN;
+  event.key.keysym.mod = KMOD_LALT;
+  SDL_PushEvent(&event);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  text.text.windowID = id;
+  std::strcpy(text.text.text, reinterpret_cast<const char*>(u8"あA"));
+  SDL_PushEvent(&text);
+  SDL_Event drop{};
+  drop.type = SDL_DROPFILE;
+  drop.drop.windowID = id;
+  drop.drop.file = SDL_strdup(reinterpret_cast<const char*>(u8"/データ/ソフト.png"));
+  SDL_PushEvent(&drop);
+  for (int i = 0; i < 4; ++i) ProcessFrameEvents();
+  g_SystemState.settings.message_hook = nullptr;
+
+  const std::vector<std::pair<pf::UINT, pf::WPARAM>> expected = {
+      {pf::WM_KEYDOWN, pf::VK_LEFT}, {pf::WM_SYSCHAR, 13}, {pf::WM_CHAR, 0x82}, {pf::WM_CHAR, 0xA0}, {pf::WM_CHAR, 'A'}};
+  EXPECT_EQ(g_messages, expected);
+  ASSERT_EQ(Run().dropped_file_count, 1);
+  EXPECT_STREQ(Run().dropped_files[0], "/データ/ソフト.png");
 }
 
 }  // namespace

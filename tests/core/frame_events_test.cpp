@@ -126,3 +126,16 @@ TEST_F(FrameEventsTest, WindowTimersFireFromThePumpWhenDue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameEventsTest, HeadlessWindowGetsTheFocusBackAfterADeactivation) {
+  pf::SendMessageA(GetMainHwnd(), pf::WM_ACTIVATEAPP, 0, 0);
+  EXPECT_EQ(IsWindowActive(), 0);
+  pf::SendMessageA(GetMainHwnd(), pf::WM_ACTIVATEAPP, 1, 0);  // changes nothing in the procedure
+  EXPECT_EQ(IsWindowActive(), 0);
+  EXPECT_EQ(ProcessFrameEvents(), 0);  // the headless window system reactivates it
+  EXPECT_EQ(IsWindowActive(), 1);
+}
+
+}  // namespace

@@ -35,7 +35,7 @@ TEST_F(EngineTest, StartUpMakesACentredActiveWindowAndShutDownEndsCleanly) {
   EXPECT_EQ(rect.bottom, 732);
   EXPECT_EQ(Run().client_rect.left, 704);
   EXPECT_EQ(Run().client_rect.bottom, 732);
-  EXPECT_EQ(pf::IsHeadlessScreenSaverActive(), 0);
+  EXPECT_EQ(ScreenSaverActive(), 0);
   EXPECT_EQ(g_CharSetIndex, CHARSET_SHIFTJIS);
   EXPECT_EQ(g_CharSetCodePage, 932);
   EXPECT_EQ(g_SystemState.info.os_version_code, 265);
@@ -50,7 +50,7 @@ TEST_F(EngineTest, StartUpMakesACentredActiveWindowAndShutDownEndsCleanly) {
   EXPECT_EQ(Run().ending, 1);
   EXPECT_EQ(g_SystemState.com_initialised, 0);
   EXPECT_EQ(g_SystemState.api_lock.created, 0);
-  EXPECT_EQ(pf::IsHeadlessScreenSaverActive(), 1);
+  EXPECT_EQ(ScreenSaverActive(), 1);
   EXPECT_EQ(pf::GetTimerPeriodRaiseCount(), raises_before);
   EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
   // The class is gone with the window: it can be registered again.
@@ -149,7 +149,7 @@ TEST_F(EngineTest, SecondInstanceIsRefusedAndALaterStartUpWorks) {
   EXPECT_EQ(g_SystemState.com_initialised, 0);
   EXPECT_TRUE(LogHas("Alloc memory dump"));
   EXPECT_EQ(pf::GetTimerPeriodRaiseCount(), raises_before);
-  EXPECT_EQ(pf::IsHeadlessScreenSaverActive(), 1);
+  EXPECT_EQ(ScreenSaverActive(), 1);
   // The failed start-up left the API lock in place; the public end does nothing now.
   EXPECT_EQ(g_SystemState.api_lock.created, 1);
   EXPECT_EQ(ShutDownEngine(), 0);
@@ -169,7 +169,7 @@ TEST_F(EngineTest, FailedClassRegistrationUndoesItselfAndALaterStartUpWorks) {
   EXPECT_EQ(StartUpEngine(), -1);
   EXPECT_TRUE(LogHas("ウインドウクラスの登録に失敗しました\r\n"));
   EXPECT_EQ(pf::GetTimerPeriodRaiseCount(), raises_before);
-  EXPECT_EQ(pf::IsHeadlessScreenSaverActive(), 1);
+  EXPECT_EQ(ScreenSaverActive(), 1);
   EXPECT_EQ(Run().creating, 0);
   ASSERT_EQ(pf::UnregisterClassA("K406152R"), 1);
   EXPECT_EQ(StartUpEngine(), 0);
@@ -245,7 +245,11 @@ TEST_F(EngineTest, StartUpAfterAQuitAndAnEndRunsNormally) {
 TEST_F(EngineTest, FatalErrorEndsTheEngineLogsTheBoundedMessageAndExits) {
   ASSERT_EQ(StartUpEngine(), 0);
   std::string long_text(2000, 'x');
+  // A fresh process for the dying part (other subsystems' threads do not survive a plain fork), in this folder.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setenv("TERVALO_TEST_FOLDER", folder_.c_str(), 1);
   EXPECT_EXIT(ExitWithFatalErrorFormat("%s", long_text.c_str()), ::testing::ExitedWithCode(255), "");
+  unsetenv("TERVALO_TEST_FOLDER");
   std::string log = ReadLog();
   // The message is cut to the 1024-byte buffer (1023 characters and the terminator), then the end ran.
   size_t at = log.find(std::string(1023, 'x') + "\r\n");

@@ -148,6 +148,8 @@ TEST_F(GraphHandleTest, SettingsAndRefusedSizes) {
 }
 
 TEST_F(GraphHandleTest, FullTableSearchesFromZeroThenEndsTheProcess) {
+  // The running engine has threads (sound); the child must start afresh rather than fork them.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         std::vector<int> handles;

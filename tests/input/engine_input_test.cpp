@@ -52,6 +52,16 @@ TEST_F(EngineInputTest, StartUpFindsThePadAndEachFrameReadsTheKeyboard) {
   ASSERT_EQ(ProcessFrameEvents(), 0);
   EXPECT_EQ(ReadInputDeviceState(INPUT_DEVICE_PAD_1), JOY_STATE_BUTTON_2);
 
+  // A game's test holds a new set of keys each frame.
+  hp::HoldHeadlessKeys({KEY_CODE_RIGHT, KEY_CODE_X});
+  hp::Sleep(16);
+  ASSERT_EQ(ProcessFrameEvents(), 0);
+  EXPECT_EQ(IsKeyDown(KEY_CODE_ESCAPE), 0);
+  EXPECT_EQ(ReadInputDeviceState(INPUT_DEVICE_KEYBOARD), JOY_STATE_RIGHT | JOY_STATE_BUTTON_2);
+  hp::HoldHeadlessKeys({});
+  hp::Sleep(16);
+  EXPECT_EQ(ReadInputDeviceState(INPUT_DEVICE_KEYBOARD), 0);
+
   ASSERT_EQ(ShutDownEngine(), 0);
   EXPECT_FALSE(IsInputStarted());
   EXPECT_TRUE(LogHas("DirectInput 関連の終了処理... 完了"));

@@ -74,12 +74,14 @@ TEST_F(InputStartTest, TheNoDirectInputSettingSkipsTheAttempts) {
   EXPECT_TRUE(LogHas(u8"パッドの数は 0 個です\r\n"));
 }
 
-TEST_F(InputStartTest, APadWithoutAYAxisIsLeftOutAndOneWithoutZIsAdded) {
+TEST_F(InputStartTest, APadWithoutAnXOrYAxisIsLeftOutAndOneWithoutZIsAdded) {
+  hp::AttachHeadlessJoypad("No axis", 0, 4, 0);
   hp::AttachHeadlessJoypad("One axis", 1, 4, 0);
   hp::AttachHeadlessJoypad("Two axes", 2, 4, 0);
   ASSERT_EQ(StartInputSystem(), 0);
   EXPECT_EQ(g_InputState.pad_count, 1);
   EXPECT_STREQ(g_InputState.joypads[0].instance_name, "Two axes");
+  EXPECT_TRUE(LogHas(u8"ジョイパッドデバイスのＸ軸関係の設定に失敗しました\r\n"));
   EXPECT_TRUE(LogHas(u8"ジョイパッドデバイスのＹ軸関係の設定に失敗しました\r\n"));
 }
 

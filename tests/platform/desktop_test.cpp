@@ -46,7 +46,7 @@ TEST(HeadlessDesktop, DesktopCursorAndScreenSaver) {
   int active = 1;
   SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
   EXPECT_EQ(active, 0);
-  EXPECT_EQ(IsHeadlessScreenSaverActive(), 0);
   SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, 1, nullptr, 0);
-  EXPECT_EQ(IsHeadlessScreenSaverActive(), 1);
+  SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+  EXPECT_EQ(active, 1);
 }

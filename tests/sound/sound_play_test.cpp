@@ -369,3 +369,16 @@ TEST_F(SoundTest, StreamEntriesPlayInTurnWithTheirLoopCounts) {
   for (size_t i = expected.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
   EXPECT_EQ(IsSoundHandlePlaying(sound), 0);
 }
+
+TEST(SoundSystem, EndsInAForkedCopyThatHasNoneOfItsThreads) {
+  // A fatal exit in a forked child (as death tests make) ends sound without the parent's feeder thread.
+  platform::SetBackend(platform::Backend::Headless);
+  ASSERT_EQ(StartSoundSystem(), 0);
+  EXPECT_EXIT(
+      {
+        EndSoundSystem();
+        _exit(EndSoundSystem() == -1 ? 7 : 1);
+      },
+      ::testing::ExitedWithCode(7), "");
+  EXPECT_EQ(EndSoundSystem(), 0);
+}
