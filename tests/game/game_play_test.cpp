@@ -275,6 +275,30 @@ TEST_F(GamePlayTest, GameOverKeepsTheHighScoreForTheNextGame) {
   EXPECT_EQ(g_.options.highScore, 31000);
 }
 
+TEST_F(GamePlayTest, TwoPlayersThePadMovesPlayerTwo) {
+  const int pad = tervalo::platform::AttachHeadlessJoypad("pad", 2, 4, 0);  // found at start-up
+  ASSERT_GE(pad, 0);
+  StartGame();
+  Hold({KEY_CODE_Z});
+  ASSERT_EQ(RunTitleScreen(g_.options), TITLE_ONE_PLAYER);
+  Hold({});
+  SetUpPlayers(g_, 1);
+  StartRoundAll(g_);
+  MyChar& p2 = *g_.player2;
+  EXPECT_EQ(p2.lives, 3);
+  EXPECT_EQ(p2.inputDevice, tervalo::INPUT_DEVICE_PAD_1);
+  EXPECT_EQ(p2.x, PLAYER2_START_X);
+  tervalo::platform::SetHeadlessJoypadAxis(pad, 0, -32768);  // stick left
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(StepFrame(g_), FrameResult::Continue);
+  EXPECT_LT(p2.x, PLAYER2_START_X - 20);
+  EXPECT_EQ(p2.facing, 1);
+  EXPECT_EQ(g_.player1->x, PLAYER1_START_X);  // the keyboard player stayed
+  EXPECT_EQ(g_.enemies->playerInGame[1], 1);
+  EXPECT_EQ(g_.enemies->playerX[1], p2.x + 4);  // copied before this frame's step
+  tervalo::platform::SetHeadlessJoypadAxis(pad, 0, 0);
+  tervalo::platform::DetachHeadlessJoypad(pad);
+}
+
 TEST_F(GamePlayTest, AfterRoundNineComesRoundOneWithFasterEnemies) {
   StartGame();
   ChooseOnePlayer();
