@@ -27,12 +27,7 @@ TEST_F(EngineTest, StartUpMakesACentredActiveWindowAndShutDownEndsCleanly) {
   EXPECT_EQ(g_SystemState.starting, 0);
   EXPECT_EQ(pf::IsWindowVisible(window), 1);
   // 512 x 384 centred on the 1920 x 1080 desktop.
-  pf::RECT rect{};
-  pf::GetWindowRect(window, &rect);
-  EXPECT_EQ(rect.left, 704);
-  EXPECT_EQ(rect.top, 348);
-  EXPECT_EQ(rect.right, 1216);
-  EXPECT_EQ(rect.bottom, 732);
+  EXPECT_EQ(WindowRect(window), (std::array<int, 4>{704, 348, 1216, 732}));
   EXPECT_EQ(Run().client_rect.left, 704);
   EXPECT_EQ(Run().client_rect.bottom, 732);
   EXPECT_EQ(ScreenSaverActive(), 0);
@@ -198,12 +193,7 @@ TEST_F(EngineTest, FullScreenAtAnOfferedSizeStaysFullScreen) {
   ASSERT_EQ(StartUpEngine(), 0);
   EXPECT_EQ(IsWindowMode(), 0);
   pf::HWND window = GetMainHwnd();
-  pf::RECT rect{};
-  pf::GetWindowRect(window, &rect);
-  EXPECT_EQ(rect.left, 0);
-  EXPECT_EQ(rect.top, 0);
-  EXPECT_EQ(rect.right, 800);
-  EXPECT_EQ(rect.bottom, 600);
+  EXPECT_EQ(WindowRect(window), (std::array<int, 4>{0, 0, 800, 600}));
   EXPECT_EQ(pf::IsWindowTopmost(window), 1);
   EXPECT_EQ(pf::GetWindowLongA(window, pf::GWL_STYLE), 0x80000000u);
   EXPECT_EQ(Run().cursor_wanted, 0);
