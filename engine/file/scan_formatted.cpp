@@ -48,12 +48,17 @@ struct Conversion {
   char letter = 0;
 };
 
-// Reads an integer; false when no digit came (the scan stops).
-bool ScanInteger(FileHandle h, int base, bool automatic, int width, uint64_t* value) {
+// Skips white space before a field; false where the file ends first.
+bool SkipToField(FileHandle h) {
   int eof = 0;
   SkipFileWhitespace(h, &eof);
+  return eof == 0;
+}
+
+// Reads an integer; false when no digit came (the scan stops).
+bool ScanInteger(FileHandle h, int base, bool automatic, int width, uint64_t* value) {
   int c;
-  if (eof != 0 || !ReadByte(h, &c)) return false;
+  if (!SkipToField(h) || !ReadByte(h, &c)) return false;
   bool negative = false;
   if (c == '-') {
     negative = true;
@@ -93,10 +98,8 @@ bool ScanInteger(FileHandle h, int base, bool automatic, int width, uint64_t* va
 }
 
 bool ScanFloat(FileHandle h, int width, double* value) {
-  int eof = 0;
-  SkipFileWhitespace(h, &eof);
   int c;
-  if (eof != 0 || !ReadByte(h, &c)) return false;
+  if (!SkipToField(h) || !ReadByte(h, &c)) return false;
   bool negative = false;
   if (c == '-') {
     negative = true;
@@ -269,9 +272,7 @@ int ScanFileFormattedV(FileHandle h, const char* format, va_list args) {
     if (CheckFileHandleEnd(h) != 0) break;
     if (IsBlank(*p)) {
       while (IsBlank(*p)) ++p;
-      int eof = 0;
-      SkipFileWhitespace(h, &eof);
-      if (eof != 0) break;
+      if (!SkipToField(h)) break;
       continue;
     }
     if (*p != '%' || p[1] == '%') {
@@ -372,9 +373,7 @@ int ScanFileFormattedV(FileHandle h, const char* format, va_list args) {
         break;
       }
       case 's': case 'S': {
-        int eof = 0;
-        SkipFileWhitespace(h, &eof);
-        if (eof != 0) {
+        if (!SkipToField(h)) {
           stop = true;
           break;
         }
@@ -403,9 +402,7 @@ int ScanFileFormattedV(FileHandle h, const char* format, va_list args) {
           stop = true;
           break;
         }
-        int eof = 0;
-        SkipFileWhitespace(h, &eof);
-        if (eof != 0) {
+        if (!SkipToField(h)) {
           stop = true;
           break;
         }

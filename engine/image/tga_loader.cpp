@@ -36,29 +36,23 @@ bool HasFooter(StreamReader* reader) {
 
 void SetTgaLayout(ColorLayout* l, int bits) {
   std::memset(l, 0, sizeof *l);
-  l->bits_per_pixel = static_cast<uint16_t>(bits);
-  l->bytes_per_pixel = static_cast<uint16_t>(bits / 8);
-  if (bits == 16) {
-    l->red_width = l->green_width = l->blue_width = 5;
-    l->red_lowest_bit = 10;
-    l->green_lowest_bit = 5;
-    l->red_mask = 0x7C00;
-    l->green_mask = 0x3E0;
-    l->blue_mask = 0x1F;
-    l->spare_mask = 0x8000;  // kept, but not alpha
+  if (bits == 32) {
+    MakeArgb8ColorLayout(l);
     return;
   }
-  l->red_width = l->green_width = l->blue_width = 8;
-  l->red_lowest_bit = 16;
-  l->green_lowest_bit = 8;
-  l->red_mask = 0xFF0000;
-  l->green_mask = 0xFF00;
-  l->blue_mask = 0xFF;
-  if (bits == 32) {
-    l->alpha_width = 8;
-    l->alpha_lowest_bit = 24;
-    l->alpha_mask = 0xFF000000u;
+  if (bits == 24) {
+    MakeRgb24ColorLayout(l);
+    return;
   }
+  l->bits_per_pixel = 16;
+  l->bytes_per_pixel = 2;
+  l->red_width = l->green_width = l->blue_width = 5;
+  l->red_lowest_bit = 10;
+  l->green_lowest_bit = 5;
+  l->red_mask = 0x7C00;
+  l->green_mask = 0x3E0;
+  l->blue_mask = 0x1F;
+  l->spare_mask = 0x8000;  // kept, but not alpha
 }
 
 // Reads the packet data from here to the footer (or the end). false when there is none or it cannot be read.

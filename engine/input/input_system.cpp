@@ -88,14 +88,6 @@ bool TryDirectInput() {
   return true;
 }
 
-DirectInputDevice* CreateDevice(const platform::DeviceGuid& guid) {
-  DirectInputDevice* device = nullptr;
-  InputState& state = g_InputState;
-  int result = state.direct_input_8 ? state.direct_input->CreateDevice(guid, &device)
-                                    : state.direct_input->CreateDeviceEx(guid, &device);
-  return result < 0 ? nullptr : device;
-}
-
 // Releases what start-up made and ends the process.
 int FailFatally(const char* message) {
   InputState& state = g_InputState;
@@ -112,30 +104,44 @@ int FailFatally(const char* message) {
   return -1;
 }
 
+// The fatal messages of a system device's three set-up steps.
+struct DeviceFailures {
+  const char* not_created;
+  const char* no_data_format;
+  const char* no_cooperative_level;
+};
+
+// Creates a system device into `slot` (where FailFatally finds it to release) with its data format and the
+// background level. 0, or -1 after a fatal failure.
+int OpenSystemDevice(const platform::DeviceGuid& guid, const platform::DIDATAFORMAT* format,
+                     const DeviceFailures& failures, DirectInputDevice** slot) {
+  *slot = CreateInputDevice(guid);
+  if (*slot == nullptr) return FailFatally(failures.not_created);
+  if ((*slot)->SetDataFormat(format) < 0) return FailFatally(failures.no_data_format);
+  if ((*slot)->SetCooperativeLevel(GetMainHwnd(), kBackgroundLevel) < 0) {
+    return FailFatally(failures.no_cooperative_level);
+  }
+  return 0;
+}
+
 // Steps 4.3 to 4.5: the mouse and keyboard devices. 0, or -1 when the keyboard event cannot be attached.
 int StartDirectInputDevices() {
   InputState& state = g_InputState;
   WriteLogFormat("マウスデバイスの初期化... ");
-  state.mouse_device = CreateDevice(platform::GUID_SysMouse);
-  if (state.mouse_device == nullptr) return FailFatally("マウスデバイスの取得に失敗しました");
-  if (state.mouse_device->SetDataFormat(&platform::c_dfDIMouse) < 0) {
-    return FailFatally("マウスデバイスのデータ形式の設定に失敗しました");
-  }
-  if (state.mouse_device->SetCooperativeLevel(GetMainHwnd(), kBackgroundLevel) < 0) {
-    return FailFatally("マウスデバイスの協調レベルの設定に失敗しました");
-  }
+  const DeviceFailures mouse = {"マウスデバイスの取得に失敗しました", "マウスデバイスのデータ形式の設定に失敗しました",
+                                "マウスデバイスの協調レベルの設定に失敗しました"};
+  if (OpenSystemDevice(platform::GUID_SysMouse, &platform::c_dfDIMouse, mouse, &state.mouse_device) != 0) return -1;
   WriteLogText("初期化成功\n");
   state.last_keyboard_poll_time = platform::timeGetTime();
 
   if (state.keyboard_not_direct_input == 0) {
     WriteLogFormat("キーボードデバイスの初期化... ");
-    state.keyboard_device = CreateDevice(platform::GUID_SysKeyboard);
-    if (state.keyboard_device == nullptr) return FailFatally("キーボードデバイスの取得に失敗しました");
-    if (state.keyboard_device->SetDataFormat(&platform::c_dfDIKeyboard) < 0) {
-      return FailFatally("キーボードデバイスのデータ形式の設定に失敗しました");
-    }
-    if (state.keyboard_device->SetCooperativeLevel(GetMainHwnd(), kBackgroundLevel) < 0) {
-      return FailFatally("キーボードデバイスの協調レベルの設定に失敗しました");
+    const DeviceFailures keyboard = {"キーボードデバイスの取得に失敗しました",
+                                     "キーボードデバイスのデータ形式の設定に失敗しました",
+                                     "キーボードデバイスの協調レベルの設定に失敗しました"};
+    if (OpenSystemDevice(platform::GUID_SysKeyboard, &platform::c_dfDIKeyboard, keyboard, &state.keyboard_device) !=
+        0) {
+      return -1;
     }
     platform::DIPROPDWORD buffer_size{{sizeof(platform::DIPROPDWORD), sizeof(platform::DIPROPHEADER), 0,
                                        platform::DIPH_DEVICE},
@@ -184,6 +190,14 @@ void StartWindowsJoystickMode() {
 }
 
 }  // namespace
+
+DirectInputDevice* CreateInputDevice(const platform::DeviceGuid& guid) {
+  DirectInputDevice* device = nullptr;
+  InputState& state = g_InputState;
+  int result = state.direct_input_8 ? state.direct_input->CreateDevice(guid, &device)
+                                    : state.direct_input->CreateDeviceEx(guid, &device);
+  return result < 0 ? nullptr : device;
+}
 
 bool IsInputThread() {
   int window_thread = g_SystemState.run.window_thread;

@@ -1,6 +1,8 @@
 // input_system.h -- input's start and end, the frame's keyboard poll and reacquiring, joypad set-up and reads.
 #pragma once
 
+#include "platform/input/direct_input.h"
+
 namespace tervalo {
 
 int StartInputSystem();
@@ -11,5 +13,8 @@ int ReacquireInputDevices();
 int EnumerateJoypads();
 int ReleaseJoypads();
 int PollJoypad(int pad_index);
+
+// A device of the started DirectInput object (through the call of its version); null when it cannot be had.
+platform::DirectInputDevice* CreateInputDevice(const platform::DeviceGuid& guid);
 
 }  // namespace tervalo

@@ -61,10 +61,8 @@ int JoypadEnumCallback(const platform::DIDEVICEINSTANCEA* instance, void* /*cont
   if (state.pad_count >= MAX_JOYPADS) return platform::DIENUM_STOP;
   JoypadRecord& pad = state.joypads[state.pad_count];
   WriteLogText("入力装置を見つけました\n");
-  DirectInputDevice* device = nullptr;
-  int result = state.direct_input_8 ? state.direct_input->CreateDevice(instance->guidInstance, &device)
-                                    : state.direct_input->CreateDeviceEx(instance->guidInstance, &device);
-  if (result < 0 || device == nullptr) {
+  DirectInputDevice* device = CreateInputDevice(instance->guidInstance);
+  if (device == nullptr) {
     WriteLogText("入力装置の取得に失敗しました\n");
     return platform::DIENUM_CONTINUE;
   }
@@ -103,7 +101,7 @@ int JoypadEnumCallback(const platform::DIDEVICEINSTANCEA* instance, void* /*cont
   pad.sine_running = 0;
 
   platform::DeviceEvent* event = platform::CreateDeviceEvent();
-  result = device->SetEventNotification(event);
+  int result = device->SetEventNotification(event);
   if (result != platform::DI_OK && result != platform::DI_POLLEDDEVICE) {
     WriteLogText("ジョイパッドイベントのセットアップが失敗しました\n");
     device->Release();

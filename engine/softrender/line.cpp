@@ -14,6 +14,18 @@ struct LineEnds {
   int x1, y1, x2, y2;
 };
 
+// Pulls one end back to `low` or `high` where its coordinate on one axis lies outside [lo, hi); the other
+// coordinate follows the line (cross = c + m * main).
+void ClipEnd(int& main, int& cross, int lo, int hi, int low, int high, double c, double m) {
+  if (main < lo) {
+    main = low;
+    cross = DoubleToInt(c + m * low);
+  } else if (main >= hi) {
+    main = high;
+    cross = DoubleToInt(c + m * high);
+  }
+}
+
 // Moves the start inside the bounds and the (undrawn) end at most one pixel beyond them.
 void ClipLine(LineEnds& l, const RECT& a) {
   double dx = static_cast<double>(l.x2) - l.x1;
@@ -22,34 +34,10 @@ void ClipLine(LineEnds& l, const RECT& a) {
   double my = l.x1 == l.x2 ? 0.0 : dy / dx;
   double cx = l.x1 - mx * l.y1;
   double cy = l.y1 - my * l.x1;
-  if (l.x1 < a.left) {
-    l.x1 = a.left;
-    l.y1 = DoubleToInt(cy + my * a.left);
-  } else if (l.x1 >= a.right) {
-    l.x1 = a.right - 1;
-    l.y1 = DoubleToInt(cy + my * (a.right - 1));
-  }
-  if (l.x2 < a.left) {
-    l.x2 = a.left - 1;
-    l.y2 = DoubleToInt(cy + my * (a.left - 1));
-  } else if (l.x2 >= a.right) {
-    l.x2 = a.right;
-    l.y2 = DoubleToInt(cy + my * a.right);
-  }
-  if (l.y1 < a.top) {
-    l.y1 = a.top;
-    l.x1 = DoubleToInt(cx + mx * a.top);
-  } else if (l.y1 >= a.bottom) {
-    l.y1 = a.bottom - 1;
-    l.x1 = DoubleToInt(cx + mx * (a.bottom - 1));
-  }
-  if (l.y2 < a.top) {
-    l.y2 = a.top - 1;
-    l.x2 = DoubleToInt(cx + mx * (a.top - 1));
-  } else if (l.y2 >= a.bottom) {
-    l.y2 = a.bottom;
-    l.x2 = DoubleToInt(cx + mx * a.bottom);
-  }
+  ClipEnd(l.x1, l.y1, a.left, a.right, a.left, a.right - 1, cy, my);
+  ClipEnd(l.x2, l.y2, a.left, a.right, a.left - 1, a.right, cy, my);
+  ClipEnd(l.y1, l.x1, a.top, a.bottom, a.top, a.bottom - 1, cx, mx);
+  ClipEnd(l.y2, l.x2, a.top, a.bottom, a.top - 1, a.bottom, cx, mx);
   l.x1 = std::clamp(l.x1, a.left, a.right - 1);
   l.x2 = std::clamp(l.x2, a.left - 1, a.right);
   l.y1 = std::clamp(l.y1, a.top, a.bottom - 1);

@@ -106,6 +106,11 @@ void RefreshRect(HWND window) {
   window->rect = {x, y, x + w, y + h};
 }
 
+// The window's size as a WM_SIZE parameter.
+LPARAM SizeLParam(HWND window) {
+  return MakeLParam(window->rect.right - window->rect.left, window->rect.bottom - window->rect.top);
+}
+
 void TranslateWindowEvent(const SDL_WindowEvent& event) {
   HWND window = WindowOf(event.windowID);
   if (window == nullptr) return;
@@ -124,11 +129,11 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_MAXIMIZED:
       RefreshRect(window);
-      Post(window, WM_SIZE, SIZE_MAXIMIZED, MakeLParam(window->rect.right - window->rect.left, window->rect.bottom - window->rect.top));
+      Post(window, WM_SIZE, SIZE_MAXIMIZED, SizeLParam(window));
       break;
     case SDL_WINDOWEVENT_RESTORED:
       window->minimised = false;
-      Post(window, WM_SIZE, SIZE_RESTORED, MakeLParam(window->rect.right - window->rect.left, window->rect.bottom - window->rect.top));
+      Post(window, WM_SIZE, SIZE_RESTORED, SizeLParam(window));
       break;
     case SDL_WINDOWEVENT_EXPOSED:
       Post(window, WM_PAINT, 0, 0);
@@ -139,7 +144,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       RefreshRect(window);
-      Post(window, WM_SIZE, SIZE_RESTORED, MakeLParam(window->rect.right - window->rect.left, window->rect.bottom - window->rect.top));
+      Post(window, WM_SIZE, SIZE_RESTORED, SizeLParam(window));
       break;
     case SDL_WINDOWEVENT_CLOSE:
       Post(window, WM_CLOSE, 0, 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "platform/backend.h"
 #include "platform/window/display.h"
 #include "platform/window/headless_control.h"
+#include "platform/window/window.h"
 
 class EngineTest : public ::testing::Test {
  protected:
@@ -64,6 +66,13 @@ class EngineTest : public ::testing::Test {
   bool LogHas(const char* text) const { return ReadLog().find(text) != std::string::npos; }
 
   static tervalo::WindowRunState& Run() { return tervalo::g_SystemState.run; }
+
+  // The window's outer rectangle as {left, top, right, bottom}, to compare in one go.
+  static std::array<int, 4> WindowRect(tervalo::platform::HWND window) {
+    tervalo::RECT r{};
+    tervalo::platform::GetWindowRect(window, &r);
+    return {r.left, r.top, r.right, r.bottom};
+  }
 
   static int ScreenSaverActive() {
     int active = -1;

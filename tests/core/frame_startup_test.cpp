@@ -14,6 +14,14 @@ namespace pf = tervalo::platform;
 
 namespace {
 pf::LRESULT IdleProc(pf::HWND, pf::UINT, pf::WPARAM, pf::LPARAM) { return 0; }
+
+// Asks for a full screen of the given size and starts up.
+int StartUpFullScreen(int width, int height) {
+  g_SystemState.window_mode = 0;
+  g_GraphicsState.screen_width = width;
+  g_GraphicsState.screen_height = height;
+  return StartUpEngine();
+}
 }  // namespace
 
 TEST_F(EngineTest, StartUpMakesACentredActiveWindowAndShutDownEndsCleanly) {
@@ -27,12 +35,7 @@ TEST_F(EngineTest, StartUpMakesACentredActiveWindowAndShutDownEndsCleanly) {
   EXPECT_EQ(g_SystemState.starting, 0);
   EXPECT_EQ(pf::IsWindowVisible(window), 1);
   // 512 x 384 centred on the 1920 x 1080 desktop.
-  pf::RECT rect{};
-  pf::GetWindowRect(window, &rect);
-  EXPECT_EQ(rect.left, 704);
-  EXPECT_EQ(rect.top, 348);
-  EXPECT_EQ(rect.right, 1216);
-  EXPECT_EQ(rect.bottom, 732);
+  EXPECT_EQ(WindowRect(window), (std::array<int, 4>{704, 348, 1216, 732}));
   EXPECT_EQ(Run().client_rect.left, 704);
   EXPECT_EQ(Run().client_rect.bottom, 732);
   EXPECT_EQ(ScreenSaverActive(), 0);
@@ -192,18 +195,10 @@ TEST_F(EngineTest, TwentyFourBitDesktopRefusesWindowModeOnly) {
 }
 
 TEST_F(EngineTest, FullScreenAtAnOfferedSizeStaysFullScreen) {
-  g_SystemState.window_mode = 0;
-  g_GraphicsState.screen_width = 800;
-  g_GraphicsState.screen_height = 600;
-  ASSERT_EQ(StartUpEngine(), 0);
+  ASSERT_EQ(StartUpFullScreen(800, 600), 0);
   EXPECT_EQ(IsWindowMode(), 0);
   pf::HWND window = GetMainHwnd();
-  pf::RECT rect{};
-  pf::GetWindowRect(window, &rect);
-  EXPECT_EQ(rect.left, 0);
-  EXPECT_EQ(rect.top, 0);
-  EXPECT_EQ(rect.right, 800);
-  EXPECT_EQ(rect.bottom, 600);
+  EXPECT_EQ(WindowRect(window), (std::array<int, 4>{0, 0, 800, 600}));
   EXPECT_EQ(pf::IsWindowTopmost(window), 1);
   EXPECT_EQ(pf::GetWindowLongA(window, pf::GWL_STYLE), 0x80000000u);
   EXPECT_EQ(Run().cursor_wanted, 0);
@@ -212,10 +207,7 @@ TEST_F(EngineTest, FullScreenAtAnOfferedSizeStaysFullScreen) {
 }
 
 TEST_F(EngineTest, FullScreenAtASizeNotOfferedFallsBackToAWindow) {
-  g_SystemState.window_mode = 0;
-  g_GraphicsState.screen_width = 1000;
-  g_GraphicsState.screen_height = 700;
-  ASSERT_EQ(StartUpEngine(), 0);
+  ASSERT_EQ(StartUpFullScreen(1000, 700), 0);
   EXPECT_EQ(IsWindowMode(), 1);
   EXPECT_EQ(pf::IsWindowTopmost(GetMainHwnd()), 0);
 }
@@ -260,10 +252,7 @@ TEST_F(EngineTest, FatalErrorEndsTheEngineLogsTheBoundedMessageAndExits) {
 }
 
 TEST_F(EngineTest, FullScreen320x240RunsAs640x480WithEmulation) {
-  g_SystemState.window_mode = 0;
-  g_GraphicsState.screen_width = 320;
-  g_GraphicsState.screen_height = 240;
-  ASSERT_EQ(StartUpEngine(), 0);
+  ASSERT_EQ(StartUpFullScreen(320, 240), 0);
   EXPECT_EQ(IsWindowMode(), 0);
   EXPECT_EQ(g_GraphicsState.emulate_320x240, 1);
   EXPECT_EQ(g_GraphicsState.screen_width, 640);
@@ -272,11 +261,8 @@ TEST_F(EngineTest, FullScreen320x240RunsAs640x480WithEmulation) {
   g_GraphicsState.emulate_320x240 = 0;
 
   // Not offered and software only: a window instead.
-  g_SystemState.window_mode = 0;
-  g_GraphicsState.screen_width = 320;
-  g_GraphicsState.screen_height = 240;
   g_GraphicsState.software_only = 1;
-  ASSERT_EQ(StartUpEngine(), 0);
+  ASSERT_EQ(StartUpFullScreen(320, 240), 0);
   EXPECT_EQ(IsWindowMode(), 1);
   EXPECT_EQ(g_GraphicsState.emulate_320x240, 0);
   g_GraphicsState.software_only = 0;

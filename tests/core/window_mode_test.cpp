@@ -28,20 +28,15 @@ TEST_F(EngineTest, SwitchingToFullScreenAndBackPlacesTheWindowAndTheWaitEnds) {
   EXPECT_EQ(Run().mode_change_in_progress, 0);
   EXPECT_EQ(pf::IsWindowTopmost(window), 1);
   EXPECT_EQ(pf::GetWindowLongA(window, pf::GWL_STYLE), 0x80000000u);
-  pf::RECT rect{};
-  pf::GetWindowRect(window, &rect);
-  EXPECT_EQ(rect.left, 0);
-  EXPECT_EQ(rect.top, 0);
-  EXPECT_EQ(rect.right, 512);
-  EXPECT_EQ(rect.bottom, 384);
+  EXPECT_EQ(WindowRect(window), (std::array<int, 4>{0, 0, 512, 384}));
   EXPECT_EQ(Run().cursor_shown, 0);
   EXPECT_TRUE(LogHas("ウインドウモードフラグが倒されました\r\n"));
 
   EXPECT_EQ(ChangeWindowMode(1), 0);
   EXPECT_EQ(pf::IsWindowTopmost(window), 0);
-  pf::GetWindowRect(window, &rect);
-  EXPECT_EQ(rect.left, 704);
-  EXPECT_EQ(rect.top, 348);
+  std::array<int, 4> back = WindowRect(window);
+  EXPECT_EQ(back[0], 704);
+  EXPECT_EQ(back[1], 348);
   EXPECT_EQ(Run().cursor_shown, 1);
   EXPECT_EQ(ProcessFrameEvents(), 0);
 }
@@ -68,10 +63,9 @@ TEST_F(EngineTest, WindowIsCentredAndItsClientAreaKeptOnTheScreen) {
   ASSERT_EQ(StartUpEngine(), 0);
   EXPECT_EQ(Run().client_rect.left, 0);
   EXPECT_EQ(Run().client_rect.top, 0);
-  pf::RECT rect{};
-  pf::GetWindowRect(GetMainHwnd(), &rect);
-  EXPECT_EQ(rect.left, 0);
-  EXPECT_EQ(rect.right, 512);
+  std::array<int, 4> placed = WindowRect(GetMainHwnd());
+  EXPECT_EQ(placed[0], 0);
+  EXPECT_EQ(placed[2], 512);
 }
 
 TEST_F(EngineTest, MoveMessagesUpdateTheClientRectangleWithSignedCoordinates) {

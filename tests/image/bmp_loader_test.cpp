@@ -51,20 +51,34 @@ TEST(BmpLoader, TopDown8BitKeepsPalette) {
   FreeGraphImage(&img);
 }
 
+// A colour table shorter than 256 by its count, after the plain and the V4 header (the table follows the header).
 TEST(BmpLoader, ShortColourTableByCount) {
-  BmpSpec s;
-  s.width = 2;
-  s.height = 1;
-  s.bits = 8;
-  s.colours_used = 2;
-  s.palette = {0x000000, 0xABCDEF};
-  s.pixel_data = {1, 0, 0, 0};
-  GraphImage img = Load(s);
-  EXPECT_EQ(img.layout.palette[1].red, 0xAB);
-  EXPECT_EQ(img.layout.palette[2].red, 0);
-  FreeGraphImage(&img);
-  s.colours_used = 300;  // more than 8 bits can index
-  Load(s, -1);
+  struct Case {
+    int header_size, width;
+    uint32_t colour;
+    uint8_t red, green, blue;
+  } cases[] = {
+      {40, 2, 0xABCDEF, 0xAB, 0xCD, 0xEF},
+      {108, 1, 0x123456, 0x12, 0x34, 0x56},
+  };
+  for (const Case& c : cases) {
+    BmpSpec s;
+    s.header_size = c.header_size;
+    s.width = c.width;
+    s.height = 1;
+    s.bits = 8;
+    s.colours_used = 2;
+    s.palette = {0x000000, c.colour};
+    s.pixel_data = {1, 0, 0, 0};
+    GraphImage img = Load(s);
+    EXPECT_EQ(img.layout.palette[1].red, c.red) << c.header_size;
+    EXPECT_EQ(img.layout.palette[1].green, c.green) << c.header_size;
+    EXPECT_EQ(img.layout.palette[1].blue, c.blue) << c.header_size;
+    EXPECT_EQ(img.layout.palette[2].red, 0) << c.header_size;
+    FreeGraphImage(&img);
+    s.colours_used = 300;  // more than 8 bits can index
+    Load(s, -1);
+  }
 }
 
 TEST(BmpLoader, ThirtyTwoBitKeepsAlpha) {
@@ -206,20 +220,6 @@ TEST(BmpLoader, ConvertedFormatsBecome24Bit) {
   v5.pixel_data = {0x11, 0x22, 0x33, 0x44};
   img = Load(v5);
   EXPECT_EQ(PixelAt(img, 0, 0), 0x112233u);
-  FreeGraphImage(&img);
-}
-
-TEST(BmpLoader, V4HeaderPaletteFollowsTheHeader) {
-  BmpSpec s;
-  s.header_size = 108;
-  s.width = 1;
-  s.height = 1;
-  s.bits = 8;
-  s.colours_used = 2;
-  s.palette = {0x000000, 0x123456};
-  s.pixel_data = {1, 0, 0, 0};
-  GraphImage img = Load(s);
-  EXPECT_EQ(img.layout.palette[1].green, 0x34);
   FreeGraphImage(&img);
 }
 

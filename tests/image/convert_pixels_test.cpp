@@ -6,26 +6,31 @@
 
 #include "engine/image/color_layout.h"
 #include "engine/image/convert_pixels.h"
+#include "tests/image/image_fixtures.h"
 
 namespace tervalo {
 namespace {
 
-ColorLayout Masks(int bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-  ColorLayout l{};
-  MakeColorLayoutFromMasks(&l, bits, r, g, b, a);
-  return l;
-}
-const ColorLayout kR5G6B5 = Masks(16, 0xF800, 0x7E0, 0x1F, 0);
-const ColorLayout kX1R5G5B5 = Masks(16, 0x7C00, 0x3E0, 0x1F, 0);
-const ColorLayout kA1R5G5B5 = Masks(16, 0x7C00, 0x3E0, 0x1F, 0x8000);
-const ColorLayout kR8G8B8 = Masks(24, 0xFF0000, 0xFF00, 0xFF, 0);
-const ColorLayout kX8R8G8B8 = Masks(32, 0xFF0000, 0xFF00, 0xFF, 0);
-const ColorLayout kA8R8G8B8 = Masks(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+using test::LayoutFromMasks;
+const ColorLayout kR5G6B5 = LayoutFromMasks(16, 0xF800, 0x7E0, 0x1F, 0);
+const ColorLayout kX1R5G5B5 = LayoutFromMasks(16, 0x7C00, 0x3E0, 0x1F, 0);
+const ColorLayout kA1R5G5B5 = LayoutFromMasks(16, 0x7C00, 0x3E0, 0x1F, 0x8000);
+const ColorLayout kR8G8B8 = LayoutFromMasks(24, 0xFF0000, 0xFF00, 0xFF, 0);
+const ColorLayout kX8R8G8B8 = LayoutFromMasks(32, 0xFF0000, 0xFF00, 0xFF, 0);
+const ColorLayout kA8R8G8B8 = LayoutFromMasks(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
 
 struct Options {
   int mirror = 0, key_flag = 0, dither = 0, clear = 0, alpha_from_red = 0, skip = 0, remap = 0;
   uint32_t key = 0;
 };
+
+// The colour key turned on, set to the given colour.
+Options KeyedOn(uint32_t colour) {
+  Options o;
+  o.key_flag = 1;
+  o.key = colour;
+  return o;
+}
 
 // Converts one row of pixels given as integers and returns the destination's pixels as integers.
 std::vector<uint32_t> ConvertRow(const ColorLayout& dl, const ColorLayout& sl, const std::vector<uint32_t>& pixels,
@@ -107,9 +112,7 @@ TEST(ConvertPixelRect, GeneralPathScalesWhereDedicatedShifts) {
 }
 
 TEST(ConvertPixelRect, KeyToAlphaDedicated) {
-  Options key;
-  key.key_flag = 1;
-  key.key = 0x102030;
+  Options key = KeyedOn(0x102030);
   EXPECT_EQ(One(kA8R8G8B8, kR8G8B8, 0x102030, key), 0x00102030u);
   EXPECT_EQ(One(kA8R8G8B8, kR8G8B8, 0x102031, key), 0xFF102031u);
   EXPECT_EQ(One(kA1R5G5B5, kR8G8B8, 0x102030, key), (2u << 10) | (4u << 5) | 6u);
@@ -126,9 +129,7 @@ TEST(ConvertPixelRect, KeyToAlphaDedicated) {
 }
 
 TEST(ConvertPixelRect, KeyToAlphaInSameColourFormat) {
-  Options key;
-  key.key_flag = 1;
-  key.key = 0x102030;
+  Options key = KeyedOn(0x102030);
   // X8R8G8B8 -> A8R8G8B8: the 4-byte pixel is ORed with the bits outside the colour masks first.
   EXPECT_EQ(One(kA8R8G8B8, kX8R8G8B8, 0x00102030, key), 0x00102030u);
   EXPECT_EQ(One(kA8R8G8B8, kX8R8G8B8, 0x00102031, key), 0xFF102031u);
@@ -188,7 +189,7 @@ TEST(ConvertPixelRect, AlphaFromImageAndFromRed) {
   // An alpha image is ignored when the source has alpha of its own.
   EXPECT_EQ(ConvertRow(kA8R8G8B8, kA8R8G8B8, {0x40123456}, {}, nullptr, &kX1R5G5B5, &alpha)[0], 0x40123456u);
   // Single-channel destination fed with clear-colour and alpha-from-red: the red value as stored.
-  ColorLayout mono8 = Masks(8, 0xFF, 0xFF, 0xFF, 0xFF);
+  ColorLayout mono8 = LayoutFromMasks(8, 0xFF, 0xFF, 0xFF, 0xFF);
   Options mono;
   mono.clear = 1;
   mono.alpha_from_red = 1;
@@ -196,10 +197,8 @@ TEST(ConvertPixelRect, AlphaFromImageAndFromRed) {
 }
 
 TEST(ConvertPixelRect, TransparentToAlphaInGeneralPath) {
-  Options key;
-  key.key_flag = 1;
-  key.key = 0xFF0000;
-  ColorLayout argb4444 = Masks(16, 0xF00, 0xF0, 0xF, 0xF000);
+  Options key = KeyedOn(0xFF0000);
+  ColorLayout argb4444 = LayoutFromMasks(16, 0xF00, 0xF0, 0xF, 0xF000);
   // R5G6B5 -> A4R4G4B4 has no dedicated row: the key is compared in the source's format.
   EXPECT_EQ(ConvertRow(argb4444, kR5G6B5, {0xF800, 0xF801}, key), (std::vector<uint32_t>{0x0F00, 0xFF00}));
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/tracked_memory.h"
 #include "engine/image/graph_image.h"
+#include "tests/image/image_fixtures.h"
 
 namespace tervalo {
 namespace {
@@ -36,18 +37,14 @@ struct TestImage {
   }
 };
 
-ColorLayout Masks(int bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-  ColorLayout l{};
-  MakeColorLayoutFromMasks(&l, bits, r, g, b, a);
-  return l;
-}
+using test::LayoutFromMasks;
 ColorLayout Argb() { ColorLayout l{}; MakeArgb8ColorLayout(&l); return l; }
 ColorLayout Xrgb() { ColorLayout l{}; MakeXrgb8ColorLayout(&l); return l; }
 ColorLayout Rgb24() { ColorLayout l{}; MakeRgb24ColorLayout(&l); return l; }
 ColorLayout Palette() { ColorLayout l{}; MakePaletteColorLayout(&l); return l; }
 
 TEST(GraphImagePixel, ReadAsArgb) {
-  TestImage rgb565(Masks(16, 0xF800, 0x7E0, 0x1F, 0), 1, 1, {0xFFFF});
+  TestImage rgb565(LayoutFromMasks(16, 0xF800, 0x7E0, 0x1F, 0), 1, 1, {0xFFFF});
   EXPECT_EQ(ReadPixelAsArgb(&rgb565.image, 0, 0), 0x00F8FCF8u);
   ColorLayout pal = Palette();
   pal.palette[4] = PaletteEntry{0x30, 0x20, 0x10, 0};
@@ -171,7 +168,7 @@ TEST(GraphImage, DibFromImage) {
   EXPECT_EQ(bits[8], 3);
   FreeTrackedMemory(bits);
   // Any other layout becomes 24-bit through the conversion.
-  img.layout = Masks(16, 0xF800, 0x7E0, 0x1F, 0);
+  img.layout = LayoutFromMasks(16, 0xF800, 0x7E0, 0x1F, 0);
   img.width = 1;
   img.height = 1;
   img.pitch = 2;

@@ -284,6 +284,13 @@ inline Bytes WriteBgra(uint32_t channel_bits, int width, int height, const Bytes
   return f;
 }
 
+// A layout made from channel masks, as a value.
+inline ColorLayout LayoutFromMasks(int bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  ColorLayout l{};
+  MakeColorLayoutFromMasks(&l, bits, r, g, b, a);
+  return l;
+}
+
 // The pixel at (x, y) as an integer of the image's bytes per pixel.
 inline uint32_t PixelAt(const GraphImage& image, int x, int y) {
   uint32_t v = 0;

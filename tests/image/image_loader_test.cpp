@@ -1,14 +1,12 @@
 // image_loader_test.cpp -- the loading road: files and memory blocks, decoder order, mirroring, DIB output and
 // the "_a" alpha images.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
-#include <cstdio>
 #include <string>
 
 #include "engine/core/tracked_memory.h"
 #include "engine/image/image_loader.h"
+#include "tests/file/file_fixtures.h"
 #include "tests/image/image_fixtures.h"
 
 namespace tervalo {
@@ -17,29 +15,19 @@ namespace {
 using test::Bytes;
 using test::PixelAt;
 
-class ImageLoader : public ::testing::Test {
+class ImageLoader : public file_test::ScratchFolder {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tervalo_image_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ScratchFolder::SetUp();
     blocks_ = GetTrackedMemoryBlockCount();
   }
   void TearDown() override {
     EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks_);
-    ASSERT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0);
+    ScratchFolder::TearDown();
   }
   std::string Write(const std::string& relative, const Bytes& bytes) {
-    std::string path = root_ + "/" + relative;
-    size_t slash = path.rfind('/');
-    mkdir(path.substr(0, slash).c_str(), 0755);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return path;
+    return ScratchFolder::Write(relative, std::string(bytes.begin(), bytes.end()));
   }
-  std::string root_;
   int blocks_ = 0;
 };
 

@@ -145,22 +145,10 @@ TEST_F(FillLineTest, LinePixelsFollowTheSolidRules) {
   std::mt19937 rng(21);
   for (bool wide : {false, true}) {
     SoftImage dst(12, 3, wide ? MEMIMG_FORMAT_XRGB8888 : MEMIMG_FORMAT_RGB565);
-    for (int mode : kSweepModes) {
-      for (int param : kSweepParams) {
-        for (uint32_t tint : kSweepTints) {
-          uint32_t colour = std::uniform_int_distribution<uint32_t>()(rng);
-          RandomFill(dst, rng);
-          std::vector<uint32_t> expected = dst.Snapshot();
-          for (int x = 1; x < 11; ++x) {
-            uint32_t& d = expected[12 + static_cast<size_t>(x)];
-            d = RefSolidPixel(wide, RefSettings{mode, param, tint}, colour, false, d);
-          }
-          SetDraw(mode, param, tint, RECT{0, 0, 12, 3});
-          PlotLineMemImg(dst.get(), 1, 1, 11, 1, static_cast<int>(colour));
-          ASSERT_EQ(expected, dst.Snapshot()) << wide << " mode " << mode << " param " << param;
-        }
-      }
-    }
+    // Row 1 from x = 1 up to, not including, x = 11.
+    auto covers = [](size_t i) { return i >= 12 + 1 && i < 12 + 11; };
+    auto draw = [&](uint32_t colour) { PlotLineMemImg(dst.get(), 1, 1, 11, 1, static_cast<int>(colour)); };
+    ASSERT_NO_FATAL_FAILURE(SweepSolidSettings(rng, dst, wide, false, RECT{0, 0, 12, 3}, covers, draw));
   }
 }
 

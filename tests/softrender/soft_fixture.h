@@ -67,16 +67,17 @@ struct SoftImage {
 };
 
 // Tables built once; draw settings set per test.
+inline void SetDraw(int mode, int param, uint32_t tint, RECT area) {
+  g_DrawState.blend_mode = mode;
+  g_DrawState.blend_param = param;
+  g_DrawState.draw_tint = tint;
+  g_DrawState.draw_area = area;
+}
+
 class SoftRenderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { BuildMemImgTables(); }
   void SetUp() override { SetDraw(BLEND_MODE_NONE, 0, DRAW_TINT_WHITE, RECT{0, 0, 4096, 4096}); }
-  static void SetDraw(int mode, int param, uint32_t tint, RECT area) {
-    g_DrawState.blend_mode = mode;
-    g_DrawState.blend_param = param;
-    g_DrawState.draw_tint = tint;
-    g_DrawState.draw_area = area;
-  }
 };
 
 // Channel values (red, green, blue) to a raw pixel.

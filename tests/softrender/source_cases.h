@@ -95,4 +95,26 @@ struct RandomGraph {
   int Factor(int x, int y) { return RefGraphFactor(parameter, range, static_cast<int>(image->Get(x, y))); }
 };
 
+// Draws once with every solid setting of the sweep, in a random colour over random pixels, and compares with the
+// reference rules applied to the pixels `covers(index)` names. `draw(colour)` draws with the settings in place.
+template <class Covers, class Draw>
+void SweepSolidSettings(std::mt19937& rng, SoftImage& dst, bool wide, bool triangle, const RECT& area, Covers covers,
+                        Draw draw) {
+  for (int mode : kSweepModes) {
+    for (int param : kSweepParams) {
+      for (uint32_t tint : kSweepTints) {
+        uint32_t colour = std::uniform_int_distribution<uint32_t>()(rng);
+        RandomFill(dst, rng);
+        std::vector<uint32_t> expected = dst.Snapshot();
+        for (size_t i = 0; i < expected.size(); ++i) {
+          if (covers(i)) expected[i] = RefSolidPixel(wide, RefSettings{mode, param, tint}, colour, triangle, expected[i]);
+        }
+        SetDraw(mode, param, tint, area);
+        draw(colour);
+        ASSERT_EQ(expected, dst.Snapshot()) << wide << " mode " << mode << " param " << param << " tint " << tint;
+      }
+    }
+  }
+}
+
 }  // namespace tervalo::testing

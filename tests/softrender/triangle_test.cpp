@@ -163,21 +163,11 @@ TEST_F(TriangleTest, SolidTrianglesTintByTableAndFollowTheSolidRules) {
     SetDraw(BLEND_MODE_NONE, 0, DRAW_TINT_WHITE, area);
     RasterizeTriangleMemImg(dst.get(), nullptr, tri, 0, nullptr, 1);
     std::vector<uint32_t> covered = dst.Snapshot();
-    for (int mode : kSweepModes) {
-      for (int param : kSweepParams) {
-        for (uint32_t tint : kSweepTints) {
-          uint32_t colour = std::uniform_int_distribution<uint32_t>()(rng);
-          RandomFill(dst, rng);
-          std::vector<uint32_t> expected = dst.Snapshot();
-          for (size_t i = 0; i < expected.size(); ++i) {
-            if (covered[i] != 0) expected[i] = RefSolidPixel(wide, RefSettings{mode, param, tint}, colour, true, expected[i]);
-          }
-          SetDraw(mode, param, tint, area);
-          RasterizeTriangleMemImg(dst.get(), nullptr, tri, 0, nullptr, static_cast<int>(colour));
-          ASSERT_EQ(expected, dst.Snapshot()) << wide << " mode " << mode << " param " << param << " tint " << tint;
-        }
-      }
-    }
+    auto covers = [&](size_t i) { return covered[i] != 0; };
+    auto draw = [&](uint32_t colour) {
+      RasterizeTriangleMemImg(dst.get(), nullptr, tri, 0, nullptr, static_cast<int>(colour));
+    };
+    ASSERT_NO_FATAL_FAILURE(SweepSolidSettings(rng, dst, wide, true, area, covers, draw));
   }
   SoftImage one(4, 4, MEMIMG_FORMAT_XRGB8888);
   one.Fill(0);
