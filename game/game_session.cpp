@@ -28,22 +28,24 @@ void MakeGameObjects(GameSession& g) {
   g.items = new ItemStage();
 }
 
+namespace {
+
+// Every object's graphics and sounds are released before the object itself goes.
+template <typename T>
+void FreeGameObject(T*& object) {
+  ReleaseGameResources();
+  delete object;
+  object = nullptr;
+}
+
+}  // namespace
+
 void FreeGameObjects(GameSession& g) {
-  ReleaseGameResources();
-  delete g.stage;
-  g.stage = nullptr;
-  ReleaseGameResources();
-  delete g.player1;
-  g.player1 = nullptr;
-  ReleaseGameResources();
-  delete g.player2;
-  g.player2 = nullptr;
-  ReleaseGameResources();
-  delete g.enemies;
-  g.enemies = nullptr;
-  ReleaseGameResources();
-  delete g.items;
-  g.items = nullptr;
+  FreeGameObject(g.stage);
+  FreeGameObject(g.player1);
+  FreeGameObject(g.player2);
+  FreeGameObject(g.enemies);
+  FreeGameObject(g.items);
 }
 
 void SetUpPlayers(GameSession& g, int twoPlayers) {
