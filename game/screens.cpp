@@ -97,42 +97,30 @@ int RunOptionsScreen(GameOptions& o) {
       result = 0;
       break;
     }
+    // Each line lights its heading and itself; the quit line has no value to change.
+    struct OptionRow {
+      int firstY, firstStrip;
+      int secondX, secondY, secondStrip;  // -1: the volume meter
+      int GameOptions::*value;
+      int maximum;
+    };
+    static const OptionRow kRows[6] = {
+        {80, 0, 247, 80, -1, &GameOptions::bgmVolume, 16},
+        {96, 1, 247, 96, -1, &GameOptions::seVolume, 16},
+        {128, 4, 128, 144, 2, &GameOptions::player1Control, 2},
+        {128, 4, 128, 176, 3, &GameOptions::player1Lives, 5},
+        {224, 5, 128, 240, 2, &GameOptions::player2Control, 2},
+        {224, 5, 128, 272, 3, &GameOptions::player2Lives, 5},
+    };
     int* value = nullptr;
     int maximum = 0;
-    switch (row) {
-      case 0:
-        BlitGraph(128, 80, o.optionStrips[0], 1);
-        BlitGraph(247, 80, meter, 1);
-        value = &o.bgmVolume, maximum = 16;
-        break;
-      case 1:
-        BlitGraph(128, 96, o.optionStrips[1], 1);
-        BlitGraph(247, 96, meter, 1);
-        value = &o.seVolume, maximum = 16;
-        break;
-      case 2:
-        BlitGraph(128, 128, o.optionStrips[4], 1);
-        BlitGraph(128, 144, o.optionStrips[2], 1);
-        value = &o.player1Control, maximum = 2;
-        break;
-      case 3:
-        BlitGraph(128, 128, o.optionStrips[4], 1);
-        BlitGraph(128, 176, o.optionStrips[3], 1);
-        value = &o.player1Lives, maximum = 5;
-        break;
-      case 4:
-        BlitGraph(128, 224, o.optionStrips[5], 1);
-        BlitGraph(128, 240, o.optionStrips[2], 1);
-        value = &o.player2Control, maximum = 2;
-        break;
-      case 5:
-        BlitGraph(128, 224, o.optionStrips[5], 1);
-        BlitGraph(128, 272, o.optionStrips[3], 1);
-        value = &o.player2Lives, maximum = 5;
-        break;
-      default:
-        BlitGraph(128, 320, o.optionStrips[6], 1);
-        break;
+    if (row < 6) {
+      const OptionRow& r = kRows[row];
+      BlitGraph(128, r.firstY, o.optionStrips[r.firstStrip], 1);
+      BlitGraph(r.secondX, r.secondY, r.secondStrip < 0 ? meter : o.optionStrips[r.secondStrip], 1);
+      value = &(o.*r.value), maximum = r.maximum;
+    } else {
+      BlitGraph(128, 320, o.optionStrips[6], 1);
     }
     if (value) {
       if (s & JOY_STATE_RIGHT) {
