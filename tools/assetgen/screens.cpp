@@ -87,6 +87,11 @@ void Logo(Canvas& c, int y) {
   }
 }
 
+// A line of shadowed text centred across the picture.
+void DrawCentredText(Canvas& c, int y, const std::string& text, uint32_t colour, int scale = 1) {
+  DrawTextShadow(c, (c.w - TextWidth(text, scale)) / 2, y, text, colour, Rgb(0, 0, 0), scale);
+}
+
 }  // namespace
 
 Canvas MakeField(int round) {
@@ -187,8 +192,7 @@ Canvas MakeTitleScreen() {
   Stars(c, r, 120, 230);
   Hills(c, 330, 20, 0.02, 0.3, Rgb(40, 30, 60));
   Logo(c, 44);
-  DrawTextShadow(c, (512 - TextWidth("GLUE THEM. KICK THEM. CLEAR THE ROUND!")) / 2, 100,
-                 "GLUE THEM. KICK THEM. CLEAR THE ROUND!", Rgb(220, 220, 255), Rgb(0, 0, 0));
+  DrawCentredText(c, 100, "GLUE THEM. KICK THEM. CLEAR THE ROUND!", Rgb(220, 220, 255));
   Canvas p1 = MakePlayerSheet(1), p2 = MakePlayerSheet(2);
   BlitCellScaled(c, p1, 10, 52, 140, 2, false);
   BlitCellScaled(c, p2, 6, 396, 140, 2, false);
@@ -198,16 +202,15 @@ Canvas MakeTitleScreen() {
   BlitCellScaled(c, buta, 1, 240, 138, 1, false);
   Panel(c, 184, 232, 144, 72);
   for (int i = 0; i < 4; ++i) DrawText(c, 200, 240 + 16 * i, kTitleItems[i], kDim);
-  DrawTextShadow(c, (512 - TextWidth("ARROWS MOVE   Z X C BUTTONS   ESC QUITS")) / 2, 336,
-                 "ARROWS MOVE   Z X C BUTTONS   ESC QUITS", Rgb(200, 200, 220), Rgb(0, 0, 0));
-  DrawTextShadow(c, (512 - TextWidth("VER. 0.3")) / 2, 360, "VER. 0.3", Rgb(150, 150, 180), Rgb(0, 0, 0));
+  DrawCentredText(c, 336, "ARROWS MOVE   Z X C BUTTONS   ESC QUITS", Rgb(200, 200, 220));
+  DrawCentredText(c, 360, "VER. 0.3", Rgb(150, 150, 180));
   return c;
 }
 
 Canvas MakeOptionScreen() {
   Canvas c(512, 384);
   c.VGradient(0, 384, Rgb(20, 40, 70), Rgb(40, 20, 60));
-  DrawTextShadow(c, (512 - TextWidth("OPTIONS", 3)) / 2, 20, "OPTIONS", Rgb(255, 220, 90), Rgb(0, 0, 0), 3);
+  DrawCentredText(c, 20, "OPTIONS", Rgb(255, 220, 90), 3);
   Panel(c, 112, 68, 288, 272);
   DrawText(c, 128, 80, kMenuItems[0], kDim);
   DrawText(c, 128, 96, kMenuItems[1], kDim);
@@ -226,8 +229,7 @@ Canvas MakeOptionScreen() {
       DrawText(c, 144 + 32 * lives, y + 64, std::string(1, char('0' + lives)), Rgb(90, 96, 120));
   }
   DrawText(c, 128, 320, kMenuItems[6], kDim);
-  DrawTextShadow(c, (512 - TextWidth("UP DOWN CHOOSE   LEFT RIGHT CHANGE")) / 2, 356,
-                 "UP DOWN CHOOSE   LEFT RIGHT CHANGE", Rgb(200, 200, 220), Rgb(0, 0, 0));
+  DrawCentredText(c, 356, "UP DOWN CHOOSE   LEFT RIGHT CHANGE", Rgb(200, 200, 220));
   return c;
 }
 
@@ -256,8 +258,8 @@ Canvas MakeGameOverScreen() {
   c.VGradient(0, 384, Rgb(50, 10, 20), Rgb(10, 10, 30));
   Lcg r{99};
   Stars(c, r, 60, 380);
-  DrawTextShadow(c, (512 - TextWidth("GAME OVER", 5)) / 2, 140, "GAME OVER", Rgb(240, 70, 60), Rgb(0, 0, 0), 5);
-  DrawTextShadow(c, (512 - TextWidth("PUSH A BUTTON")) / 2, 250, "PUSH A BUTTON", Rgb(220, 220, 240), Rgb(0, 0, 0));
+  DrawCentredText(c, 140, "GAME OVER", Rgb(240, 70, 60), 5);
+  DrawCentredText(c, 250, "PUSH A BUTTON", Rgb(220, 220, 240));
   Canvas egg = MakeEggStrip();
   BlitCellScaled(c, egg, 0, 240, 290, 1, false);
   return c;
