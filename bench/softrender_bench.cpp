@@ -150,16 +150,24 @@ void SdlBlit(SDL_Surface* src, Fixture& f) {
   SDL_BlitSurface(src, nullptr, f.screen->sdl, &at);
 }
 
+// The plain sprite keeps its colour key between runs; these blits draw it without, in a blend mode.
+void SdlBlitPlain(Fixture& f, SDL_BlendMode mode, Uint8 alpha = 255) {
+  SDL_Surface* s = f.sprite->plain->sdl;
+  SDL_SetColorKey(s, SDL_FALSE, 0);
+  if (alpha != 255) SDL_SetSurfaceAlphaMod(s, alpha);
+  if (mode != SDL_BLENDMODE_NONE) SDL_SetSurfaceBlendMode(s, mode);
+  SdlBlit(s, f);
+  if (alpha != 255) SDL_SetSurfaceAlphaMod(s, 255);
+  if (mode != SDL_BLENDMODE_NONE) SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+  SDL_SetColorKey(s, SDL_TRUE, 0);
+}
+
 std::vector<OpSet> Operations() {
   std::vector<OpSet> ops;
   ops.push_back({"opaque copy",
                  [](Fixture& f) { SetDraw(BLEND_MODE_NONE, 0); PasteMemImg(&f.screen->img, &f.sprite->plain->img, Px(f), Py(f), 0, nullptr); },
                  [](Fixture& f) { PixmanComposite(PIXMAN_OP_SRC, f.sprite->plain->pix, nullptr, f, f.sprite->w, f.sprite->h); },
-                 [](Fixture& f) {
-                   SDL_SetColorKey(f.sprite->plain->sdl, SDL_FALSE, 0);
-                   SdlBlit(f.sprite->plain->sdl, f);
-                   SDL_SetColorKey(f.sprite->plain->sdl, SDL_TRUE, 0);
-                 }});
+                 [](Fixture& f) { SdlBlitPlain(f, SDL_BLENDMODE_NONE); }});
   ops.push_back({"colour-key copy",
                  [](Fixture& f) { SetDraw(BLEND_MODE_NONE, 0); PasteMemImg(&f.screen->img, &f.sprite->plain->img, Px(f), Py(f), 1, nullptr); },
                  [](Fixture& f) { PixmanComposite(PIXMAN_OP_OVER, f.sprite->argb_key->pix, nullptr, f, f.sprite->w, f.sprite->h); },
@@ -172,16 +180,7 @@ std::vector<OpSet> Operations() {
                    PixmanComposite(PIXMAN_OP_OVER, f.sprite->plain->pix, mask, f, f.sprite->w, f.sprite->h);
                    pixman_image_unref(mask);
                  },
-                 [](Fixture& f) {
-                   SDL_Surface* s = f.sprite->plain->sdl;
-                   SDL_SetColorKey(s, SDL_FALSE, 0);
-                   SDL_SetSurfaceAlphaMod(s, 100);
-                   SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
-                   SdlBlit(s, f);
-                   SDL_SetSurfaceAlphaMod(s, 255);
-                   SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-                   SDL_SetColorKey(s, SDL_TRUE, 0);
-                 }});
+                 [](Fixture& f) { SdlBlitPlain(f, SDL_BLENDMODE_BLEND, 100); }});
   ops.push_back({"per-pixel alpha",
                  [](Fixture& f) { SetDraw(BLEND_MODE_NONE, 0); PasteMemImg(&f.screen->img, &f.sprite->alpha->img, Px(f), Py(f), 1, nullptr); },
                  [](Fixture& f) { PixmanComposite(PIXMAN_OP_OVER, f.sprite->argb_alpha->pix, nullptr, f, f.sprite->w, f.sprite->h); },
@@ -189,25 +188,11 @@ std::vector<OpSet> Operations() {
   ops.push_back({"add",
                  [](Fixture& f) { SetDraw(BLEND_MODE_ADD, 255); PasteMemImg(&f.screen->img, &f.sprite->plain->img, Px(f), Py(f), 0, nullptr); },
                  [](Fixture& f) { PixmanComposite(PIXMAN_OP_ADD, f.sprite->plain->pix, nullptr, f, f.sprite->w, f.sprite->h); },
-                 [](Fixture& f) {
-                   SDL_Surface* s = f.sprite->plain->sdl;
-                   SDL_SetColorKey(s, SDL_FALSE, 0);
-                   SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_ADD);
-                   SdlBlit(s, f);
-                   SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-                   SDL_SetColorKey(s, SDL_TRUE, 0);
-                 }});
+                 [](Fixture& f) { SdlBlitPlain(f, SDL_BLENDMODE_ADD); }});
   ops.push_back({"multiply",
                  [](Fixture& f) { SetDraw(BLEND_MODE_MULTIPLY, 0); PasteMemImg(&f.screen->img, &f.sprite->plain->img, Px(f), Py(f), 0, nullptr); },
                  [](Fixture& f) { PixmanComposite(PIXMAN_OP_MULTIPLY, f.sprite->plain->pix, nullptr, f, f.sprite->w, f.sprite->h); },
-                 [](Fixture& f) {
-                   SDL_Surface* s = f.sprite->plain->sdl;
-                   SDL_SetColorKey(s, SDL_FALSE, 0);
-                   SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_MOD);
-                   SdlBlit(s, f);
-                   SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-                   SDL_SetColorKey(s, SDL_TRUE, 0);
-                 }});
+                 [](Fixture& f) { SdlBlitPlain(f, SDL_BLENDMODE_MOD); }});
   ops.push_back({"nearest stretch x2",
                  [](Fixture& f) {
                    SetDraw(BLEND_MODE_NONE, 0);
