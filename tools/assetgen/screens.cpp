@@ -87,6 +87,15 @@ void Logo(Canvas& c, int y) {
   }
 }
 
+// A menu screen's backdrop: a top-to-bottom gradient under a scatter of stars.
+Canvas StarryScreen(uint32_t top, uint32_t bottom, uint32_t seed, int stars, int maxY) {
+  Canvas c(512, 384);
+  c.VGradient(0, 384, top, bottom);
+  Lcg r{seed};
+  Stars(c, r, stars, maxY);
+  return c;
+}
+
 // A line of shadowed text centred across the picture.
 void DrawCentredText(Canvas& c, int y, const std::string& text, uint32_t colour, int scale = 1) {
   DrawTextShadow(c, (c.w - TextWidth(text, scale)) / 2, y, text, colour, Rgb(0, 0, 0), scale);
@@ -186,10 +195,7 @@ Canvas MakeField(int round) {
 }
 
 Canvas MakeTitleScreen() {
-  Canvas c(512, 384);
-  c.VGradient(0, 384, Rgb(14, 16, 48), Rgb(70, 40, 90));
-  Lcg r{42};
-  Stars(c, r, 120, 230);
+  Canvas c = StarryScreen(Rgb(14, 16, 48), Rgb(70, 40, 90), 42, 120, 230);
   Hills(c, 330, 20, 0.02, 0.3, Rgb(40, 30, 60));
   Logo(c, 44);
   DrawCentredText(c, 100, "GLUE THEM. KICK THEM. CLEAR THE ROUND!", Rgb(220, 220, 255));
@@ -234,10 +240,7 @@ Canvas MakeOptionScreen() {
 }
 
 Canvas MakeBonusScreen() {
-  Canvas c(512, 384);
-  c.VGradient(0, 384, Rgb(20, 60, 40), Rgb(10, 30, 60));
-  Lcg r{7};
-  Stars(c, r, 80, 380);
+  Canvas c = StarryScreen(Rgb(20, 60, 40), Rgb(10, 30, 60), 7, 80, 380);
   Panel(c, 80, 80, 352, 232);
   DrawText(c, 216, 96, "ROUND", Rgb(255, 255, 255));
   DrawText(c, 280, 96, "CLEAR!", Rgb(255, 230, 90));
@@ -254,10 +257,7 @@ Canvas MakeBonusScreen() {
 }
 
 Canvas MakeGameOverScreen() {
-  Canvas c(512, 384);
-  c.VGradient(0, 384, Rgb(50, 10, 20), Rgb(10, 10, 30));
-  Lcg r{99};
-  Stars(c, r, 60, 380);
+  Canvas c = StarryScreen(Rgb(50, 10, 20), Rgb(10, 10, 30), 99, 60, 380);
   DrawCentredText(c, 140, "GAME OVER", Rgb(240, 70, 60), 5);
   DrawCentredText(c, 250, "PUSH A BUTTON", Rgb(220, 220, 240));
   Canvas egg = MakeEggStrip();
