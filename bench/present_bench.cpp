@@ -26,30 +26,35 @@ tervalo::platform::BITMAPINFO Info() {
 
 int g_window = 1;
 
-void BM_PresentUnscaled(benchmark::State& state) {
-  tervalo::platform::SetBackend(tervalo::platform::Backend::Headless);
+namespace platform = tervalo::platform;
+
+// Presents the screen through the headless window once an iteration; `scale` is the window's size over the
+// screen's on each axis.
+template <typename Present>
+void RunPresent(benchmark::State& state, int scale, Present present) {
+  platform::SetBackend(platform::Backend::Headless);
   std::vector<uint16_t> screen = MakeScreen();
-  tervalo::platform::BITMAPINFO info = Info();
+  platform::BITMAPINFO info = Info();
   for (auto _ : state) {
-    tervalo::platform::HDC dc = tervalo::platform::GetDC(&g_window);
-    tervalo::platform::SetDIBitsToDevice(dc, 0, 0, kWidth, kHeight, 0, 0, 0, kHeight, screen.data(), &info, 0);
-    benchmark::DoNotOptimize(tervalo::platform::GetLastPresentedPicture().pixels);
+    platform::HDC dc = platform::GetDC(&g_window);
+    present(dc, screen.data(), &info);
+    benchmark::DoNotOptimize(platform::GetLastPresentedPicture().pixels);
   }
-  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight * scale * scale);
+}
+
+void BM_PresentUnscaled(benchmark::State& state) {
+  RunPresent(state, 1, [](platform::HDC dc, const uint16_t* pixels, const platform::BITMAPINFO* info) {
+    platform::SetDIBitsToDevice(dc, 0, 0, kWidth, kHeight, 0, 0, 0, kHeight, pixels, info, 0);
+  });
 }
 BENCHMARK(BM_PresentUnscaled);
 
 void BM_PresentDoubled(benchmark::State& state) {
-  tervalo::platform::SetBackend(tervalo::platform::Backend::Headless);
-  std::vector<uint16_t> screen = MakeScreen();
-  tervalo::platform::BITMAPINFO info = Info();
-  for (auto _ : state) {
-    tervalo::platform::HDC dc = tervalo::platform::GetDC(&g_window);
-    tervalo::platform::StretchDIBits(dc, 0, 0, kWidth * 2, kHeight * 2, 0, 0, kWidth, kHeight, screen.data(), &info,
-                                     0, tervalo::platform::SRCCOPY);
-    benchmark::DoNotOptimize(tervalo::platform::GetLastPresentedPicture().pixels);
-  }
-  state.SetItemsProcessed(state.iterations() * kWidth * kHeight * 4);
+  RunPresent(state, 2, [](platform::HDC dc, const uint16_t* pixels, const platform::BITMAPINFO* info) {
+    platform::StretchDIBits(dc, 0, 0, kWidth * 2, kHeight * 2, 0, 0, kWidth, kHeight, pixels, info, 0,
+                            platform::SRCCOPY);
+  });
 }
 BENCHMARK(BM_PresentDoubled);
 
