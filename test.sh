@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
 export TERVALO_PLATFORM=headless
 export SDL_AUDIODRIVER=dummy
 
@@ -14,11 +14,15 @@ scripts/install-deps.sh
 # compiler does not run under the sanitizers, so they run alone and only in the Release build.
 window_tests='^(DisplayTest|ScreenshotTest|OffscreenWindowTest)\.'
 
+# A compiler cache, where the machine has one, makes rebuilds of several work trees cheap.
+launcher=""
+command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+
 # run_suite DIR DISPLAY-WRAPPER CMAKE-OPTIONS...
 run_suite() {
   local dir=$1 wrap=$2; shift 2
   echo "== configuring $dir ($*)"
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release $launcher "$@" >/dev/null
   echo "== building $dir"
   cmake --build "$dir" -j "$jobs"
   echo "== testing $dir"
