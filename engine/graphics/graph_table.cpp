@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/tracked_memory.h"
 #include "engine/graphics/graph_record.h"
+#include "engine/graphics/graph_textures.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/neighbours.h"
 
@@ -21,7 +22,13 @@ void ReleaseStore(GraphOriginalImage* store) {
     FreeTrackedMemory(store->second_image);
     store->second_image = nullptr;
   }
-  ReleaseMemImg(&store->image);
+  if (IsHardwareStore(store)) {
+    ReleaseStoreTargetSurfaces(store);
+    ReleaseStoreTextures(store);
+    FreeHardwareStore(store);
+  } else {
+    ReleaseMemImg(&store->image);
+  }
   FreeTrackedMemory(store);
 }
 
@@ -77,6 +84,7 @@ int ReleaseGraph(int graph, int /*flag*/) {
     g_DrawState.draw_target = DRAW_TARGET_BACK;
   }
   // Movies come with their own subsystem; no graphic holds one before then.
+  FreeDrawTiles(record);
   if (record->store != nullptr) {
     if (record->store->request.software != 0) ReleaseMemImg(&record->view);
     ReleaseStore(record->store);
