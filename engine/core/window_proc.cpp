@@ -9,10 +9,12 @@
 #include "engine/core/tracked_memory.h"
 #include "engine/core/window_helpers.h"
 #include "engine/core/window_mode.h"
+#include "engine/graphics/device_record.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_info.h"
+#include "engine/graphics/vertex_batch.h"
 #include "engine/input/input_system.h"
 #include "platform/window/cursor.h"
 #include "platform/window/display.h"
@@ -60,12 +62,14 @@ void HandleActivation(HWND window, WPARAM wParam) {
   if (run.active != 0) {
     // input: the IME re-synchronisation request (when text entry's IME is enabled and was open) is connected here.
     if (g_SystemState.window_mode == 0 && run.initialised != 0) {
-      // graphics: RecoverGraphicsDevice() unless HighWord(wParam) says minimised is connected here.
+      if (HighWord(static_cast<uintptr_t>(wParam)) == 0) RecoverGraphicsDevice();
       run.full_screen_lost = 0;
       // movies: ResumeAllMovies() is connected here.
     } else {
-      // graphics: in window mode with a device, EndDeviceScene() and a present (RecoverGraphicsDevice() when it
-      // fails) are connected here.
+      if (g_GraphicsState.hardware_mode != 0 && Device() != nullptr) {
+        EndDeviceScene();
+        if (PresentScreen() != 0) RecoverGraphicsDevice();
+      }
       if (settings.run_always == 0) {
         // movies: ResumeAllMovies() is connected here.
       }

@@ -20,6 +20,7 @@ namespace tervalo {
 
 using namespace platform;
 
+DeviceRecord g_DeviceRecord = {};
 
 namespace {
 

@@ -2,6 +2,11 @@
 #include "engine/graphics/graphics_device.h"
 
 #include "engine/core/log.h"
+#include "engine/graphics/d3d_device.h"
+#include "engine/graphics/device_state_cache.h"
+#include "engine/graphics/display_modes.h"
+#include "engine/graphics/renderer_choice.h"
+#include "engine/graphics/shaders.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/neighbours.h"
 #include "engine/graphics/screen_info.h"
@@ -28,10 +33,42 @@ void WaitForBlank() {
 
 }  // namespace
 
+// A device whose OpenGL is a software renderer is no hardware unless the device was asked for anyway.
+bool DeviceIsAccepted() {
+  platform::D3DADAPTER_IDENTIFIER9 id{};
+  g_DeviceRecord.d3d->GetAdapterIdentifier(platform::D3DADAPTER_DEFAULT, 0, &id);
+  return AcceptsGlRenderer(id.Description);
+}
+
+bool TryHardwareDevice() {
+  GraphicsState& s = g_GraphicsState;
+  if (IsWindowMode() == 0 && (s.scaled_output != 0 || s.emulate_320x240 != 0 || s.emulate_320x240_setting != 0) &&
+      ChangeDisplayResolution() != 0) {
+    return false;
+  }
+  if (CreateDirect3DObject() != 0 || CreateGraphicsDevice() != 0 || !DeviceIsAccepted() || CreateDepthBuffer() != 0) {
+    return false;
+  }
+  s.hardware_mode = 1;
+  SetupShaders();
+  if (g_DeviceStateCache.shaders_in_use != 0) {
+    CreateVertexDeclarations();
+    CreateMaxBrightnessVolumeTexture();
+  }
+  return true;
+}
+
 int StartGraphicsDevice() {
   if (CreateDirectDrawObject() != 0) return -1;
-  // No Direct3D 9 device exists in this build, so every start runs the software renderer.
-  g_GraphicsState.hardware_mode = 0;
+  GraphicsState& s = g_GraphicsState;
+  s.hardware_mode = 0;
+  // Only the renderer choice made before the window decides whether a device is tried at all.
+  if (s.software_only == 0 && IsHardwareRendererWanted()) {
+    if (TryHardwareDevice()) return 0;
+    ReleaseBuiltInShaders();
+    ReleaseDeviceObjects();
+    s.hardware_mode = 0;
+  }
   if (IsWindowMode() == 0 && ChangeDisplayResolution() != 0) return -1;
   MeasureRefreshPeriod();
   return 0;
@@ -146,6 +183,9 @@ int CreateSoftwarePrimaryImage() {
 }
 
 int ReleaseGraphicsDevice() {
+  ReleaseBuiltInShaders();
+  ReleaseDeviceObjects();
+  FreeDisplayModeList();
   if (g_direct_draw != nullptr) {
     g_direct_draw->Release();
     g_direct_draw = nullptr;

@@ -5,7 +5,10 @@
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graph_record.h"
+#include "engine/graphics/device_state_cache.h"
 #include "engine/graphics/graphics_device.h"
+#include "engine/graphics/lights.h"
+#include "engine/graphics/shaders.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/neighbours.h"
 #include "engine/graphics/present.h"
@@ -61,7 +64,11 @@ int StartGraphicsSystem() {
     return -1;
   }
   s.started = 1;
-  CreateSoftwarePrimaryImage();
+  if (s.hardware_mode != 0) {
+    InitDeviceStates();
+  } else {
+    CreateSoftwarePrimaryImage();
+  }
   ResetDrawState();
   BuildMemImgTables();
   return 0;
@@ -71,9 +78,14 @@ int EndGraphicsSystem() {
   GraphicsState& s = g_GraphicsState;
   if (s.started != 0) {
     ReleaseAllGraphs(0);
+    DeleteAllUserShaders();
+    DeleteAllLights();
+    DeleteDefaultLight();
     StopFrontTargetTimer();
     ReleaseGraphicsDevice();
     ReleaseSoftwareScreenImages();
+    FreeShaderPack();
+    s.hardware_mode = 0;
     s.started = 0;
   } else {
     ReleaseGraphicsDevice();

@@ -51,6 +51,13 @@ bool ChooseRenderer() {
   return s.hardware_wanted != 0;
 }
 
+bool AcceptsGlRenderer(const char* renderer) {
+  const char* env = std::getenv("TERVALO_RENDERER");
+  if (env != nullptr && std::strcmp(env, "hardware") == 0) return true;
+  if (renderer == nullptr) return false;
+  return std::strstr(renderer, "llvmpipe") == nullptr && std::strstr(renderer, "softpipe") == nullptr;
+}
+
 bool IsHardwareRendererWanted() { return g_GraphicsState.hardware_wanted != 0; }
 
 }  // namespace tervalo

@@ -18,6 +18,10 @@ bool WantsHardwareRenderer(const RendererChoiceInputs& inputs);
 // windows are made for OpenGL. Called by start-up before the main window is made.
 bool ChooseRenderer();
 
+// Whether a device whose OpenGL renderer has this name counts as hardware: a software OpenGL does not,
+// unless TERVALO_RENDERER=hardware asked for the device anyway.
+bool AcceptsGlRenderer(const char* renderer);
+
 // The last decision (false before the first).
 bool IsHardwareRendererWanted();
 

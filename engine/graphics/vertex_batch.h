@@ -71,6 +71,12 @@ int QueueGraphStretchedQuads(int x1, int y1, int x2, int y2, float fx1, float fy
                              const GraphRecord* record, int transparent, int int_coords);
 int QueueFilledRect(int x1, int y1, int x2, int y2, uint32_t color);
 int QueueOutlineRect(int x1, int y1, int x2, int y2, uint32_t color);
+// Free quadrilaterals: corners top-left, top-right, bottom-left, bottom-right.
+int DrawGraphQuadD3D(float tlx, float tly, float trx, float try_, float blx, float bly, float brx, float bry,
+                     const GraphRecord* record, int flags);
+int DrawGraphQuadAffine(const GraphRecord* record, int tlx, int tly, int trx, int try_, int blx, int bly, int brx,
+                        int bry, int flags);
+int DrawGridStrips(int columns, const TexturedVertex* vertices, int rows);
 int BeginDeviceScene();
 int EndDeviceScene();
 
