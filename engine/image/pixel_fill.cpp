@@ -50,14 +50,14 @@ void FillPixels32(uint32_t* destination, size_t count, uint32_t value) {
 
 void FillPixels16(uint16_t* destination, size_t count, uint16_t value) {
   if (count == 0) return;
+  if ((reinterpret_cast<uintptr_t>(destination) & 1) != 0) {
+    for (size_t i = 0; i < count; ++i) std::memcpy(destination + i, &value, 2);
+    return;
+  }
   // Two pixels a word once the span is on a 4-byte boundary.
   if ((reinterpret_cast<uintptr_t>(destination) & 3) != 0) {
     *destination++ = value;
     --count;
-  }
-  if ((reinterpret_cast<uintptr_t>(destination) & 1) != 0) {
-    for (size_t i = 0; i < count; ++i) std::memcpy(destination + i, &value, 2);
-    return;
   }
   FillWords(reinterpret_cast<uint32_t*>(destination), count / 2, value * 0x10001u);
   if ((count & 1) != 0) destination[count - 1] = value;
