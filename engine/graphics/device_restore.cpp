@@ -76,6 +76,7 @@ int RunGraphReload() {
 int ReloadGraphsFromFiles() {
   WriteLogText("グラフィックを復帰します\n");
   HeldImage held;
+  int loads = 0;
   int end = g_GraphTable.end_index;
   for (int slot = 0; slot < end; ++slot) {
     GraphRecord* record = g_GraphTable.slots[slot];
@@ -83,15 +84,18 @@ int ReloadGraphsFromFiles() {
     // The transfer replaces the graphic's name record, so the path is copied first.
     std::string path = record->source_name->path;
     bool same = held.loaded && held.path == path && held.loader_option == record->loader_option;
-    if (!same && !LoadHeld(&held, path.c_str(), record->loader_option)) {
-      WriteLogFormat("ファイル:%s がロードできませんでした", path.c_str());
-      continue;
+    if (!same) {
+      ++loads;
+      if (!LoadHeld(&held, path.c_str(), record->loader_option)) {
+        WriteLogFormat("ファイル:%s がロードできませんでした", path.c_str());
+        continue;
+      }
     }
     TransferGraphImageToGraph(path.c_str(), &held.image, held.has_alpha ? &held.alpha : nullptr, record->source_x,
                               record->source_y, record->handle, record->loader_option);
   }
   held.Free();
-  return 0;
+  return loads;
 }
 
 int RebuildGraphicsDevice(int mode, int width, int height, int color_bits, int refresh) {

@@ -8,6 +8,7 @@ using GraphReloadCallback = int (*)();
 int InstallGraphReloadCallback(GraphReloadCallback callback);
 int HasGraphReloadCallback();
 int RunGraphReload();
+// The number of file loads it made (pieces of one file share one load).
 int ReloadGraphsFromFiles();
 int RebuildGraphicsDevice(int mode, int width, int height, int color_bits, int refresh);
 int RecoverGraphicsDevice();

@@ -102,6 +102,11 @@ int LoadShaderPack() {
   if (g_pack.pack != nullptr) return 1;
   int image_size = 0;
   const uint8_t* built_in = BuiltInShaderPackImage != nullptr ? BuiltInShaderPackImage(&image_size) : nullptr;
+  return LoadShaderPackFromImage(built_in, image_size);
+}
+
+int LoadShaderPackFromImage(const uint8_t* built_in, int image_size) {
+  if (g_pack.pack != nullptr) return 1;
   if (built_in == nullptr || image_size <= 0) return 0;
   ClearKraArchive(&g_pack.archive);
   int64_t size = UnpackKraBlock(built_in, image_size, nullptr, 0);

@@ -14,6 +14,8 @@ inline constexpr int SHADER_TEST_PIXEL_VARIANT = 2454;
 inline constexpr char SHADER_PACK_FILE_NAME[] = "KrShaderPack.bin";
 
 int LoadShaderPack();
+// The same from a given image (a packed archive holding the pack file): 1 loaded, 0 refused.
+int LoadShaderPackFromImage(const uint8_t* image, int size);
 int SetupShaders();
 int ReleaseBuiltInShaders();
 // The graphics end: closes the pack's archive and frees its buffers.

@@ -45,15 +45,19 @@ struct FrameDifference {
   int y = -1;
 };
 
-inline FrameDifference Compare(const Frame& a, const Frame& b) {
+// Differences in units of the screen's channels: 8 bits each at 32 bits, 5-6-5 fields at 16 bits.
+inline FrameDifference Compare(const Frame& a, const Frame& b, int bits = 32) {
+  const int drop[3] = {bits == 16 ? 3 : 0, bits == 16 ? 2 : 0, bits == 16 ? 3 : 0};  // blue, green, red
   FrameDifference d;
   if (a.width != b.width || a.height != b.height) return FrameDifference{1000, -1, -1};
   for (int y = 0; y < a.height; ++y) {
     for (int x = 0; x < a.width; ++x) {
       uint32_t p = a.At(x, y);
       uint32_t q = b.At(x, y);
-      for (int shift = 0; shift < 24; shift += 8) {
-        int diff = std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF));
+      for (int channel = 0; channel < 3; ++channel) {
+        int shift = channel * 8;
+        int diff = std::abs(static_cast<int>(((p >> shift) & 0xFF) >> drop[channel]) -
+                            static_cast<int>(((q >> shift) & 0xFF) >> drop[channel]));
         if (diff > d.most) d = FrameDifference{diff, x, y};
       }
     }
