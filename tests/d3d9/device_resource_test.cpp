@@ -225,3 +225,17 @@ TEST_F(DeviceTest, DepthSurfaceKeepsTheNearerDraw) {
 
 }  // namespace
 }  // namespace tervalo::platform
+
+namespace tervalo::platform {
+namespace {
+
+TEST_F(DeviceTest, LlvmpipeCountsAsSoftwareAndNamesItselfInTheIdentifier) {
+  D3DADAPTER_IDENTIFIER9 identifier{};
+  ASSERT_EQ(d3d_->GetAdapterIdentifier(0, 0, &identifier), D3D_OK);
+  // The tests run on Mesa's software rasteriser through SDL's offscreen driver.
+  EXPECT_NE(std::strstr(identifier.Description, "llvmpipe"), nullptr) << identifier.Description;
+  EXPECT_TRUE(IsLastD3D9DeviceSoftwareRendered());
+}
+
+}  // namespace
+}  // namespace tervalo::platform
