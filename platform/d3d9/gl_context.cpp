@@ -33,6 +33,13 @@ SDL_Window* MakeOffscreenWindow() {
       return nullptr;
     }
   }
+  // The OpenGL library is loaded once and kept: SDL would unload it with the last GL window, and
+  // loading Mesa again for every device costs more than keeping it.
+  static bool loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+  if (!loaded) {
+    LogLine("no OpenGL library on the offscreen driver: %s", SDL_GetError());
+    return nullptr;
+  }
   SDL_Window* window = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (window == nullptr) LogLine("no offscreen OpenGL window: %s", SDL_GetError());
   return window;
