@@ -440,30 +440,38 @@ HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   return D3D_OK;
 }
 
+namespace {
+// The per-stage and per-sampler state tables: store or read one entry, refusing indices outside.
+template <size_t Stages, size_t States>
+HRESULT StoreState(DWORD (&table)[Stages][States], DWORD index, DWORD type, DWORD value) {
+  if (index >= Stages || type >= States) return D3DERR_INVALIDCALL;
+  table[index][type] = value;
+  return D3D_OK;
+}
+template <size_t Stages, size_t States>
+HRESULT ReadState(const DWORD (&table)[Stages][States], DWORD index, DWORD type, DWORD* value) {
+  if (index >= Stages || type >= States || value == nullptr) return D3DERR_INVALIDCALL;
+  *value = table[index][type];
+  return D3D_OK;
+}
+}  // namespace
+
 HRESULT GlDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
   ++Counts().set_texture_stage_state;
-  if (stage >= kStageCount || type >= kStageStateCount) return D3DERR_INVALIDCALL;
-  stage_states_[stage][type] = value;
-  return D3D_OK;
+  return StoreState(stage_states_, stage, type, value);
 }
 
 HRESULT GlDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
-  if (stage >= kStageCount || type >= kStageStateCount || value == nullptr) return D3DERR_INVALIDCALL;
-  *value = stage_states_[stage][type];
-  return D3D_OK;
+  return ReadState(stage_states_, stage, type, value);
 }
 
 HRESULT GlDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
   ++Counts().set_sampler_state;
-  if (sampler >= kStageCount || type >= kSamplerStateCount) return D3DERR_INVALIDCALL;
-  sampler_states_[sampler][type] = value;
-  return D3D_OK;
+  return StoreState(sampler_states_, sampler, type, value);
 }
 
 HRESULT GlDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) {
-  if (sampler >= kStageCount || type >= kSamplerStateCount || value == nullptr) return D3DERR_INVALIDCALL;
-  *value = sampler_states_[sampler][type];
-  return D3D_OK;
+  return ReadState(sampler_states_, sampler, type, value);
 }
 
 HRESULT GlDevice::SetScissorRect(const RECT* rect) {
