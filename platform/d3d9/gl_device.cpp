@@ -198,7 +198,7 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
   }
   for (auto*& texture : textures_) Hold<IDirect3DBaseTexture9>(texture, nullptr);
   Hold<GlSurface>(depth_, nullptr);
-  attached_color_ = attached_depth_ = 0;
+  attached_color_ = attached_depth_ = kUnknownAttachment;
   if (!MakeBackBuffer()) {
     parameters_ = previous;
     MakeBackBuffer();
@@ -297,6 +297,8 @@ HRESULT GlDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
     return D3DERR_INVALIDCALL;
   }
   Hold<GlSurface>(render_target_, target);
+  // OpenGL may hand a released target's name to a new texture: attach again rather than trust the name.
+  attached_color_ = kUnknownAttachment;
   // As Direct3D does: the viewport and scissor rectangle become the whole new target.
   viewport_ = {0, 0, target->desc().Width, target->desc().Height, 0.0f, 1.0f};
   scissor_ = {0, 0, static_cast<int>(target->desc().Width), static_cast<int>(target->desc().Height)};
@@ -314,6 +316,7 @@ HRESULT GlDevice::SetDepthStencilSurface(IDirect3DSurface9* surface) {
   auto* depth = dynamic_cast<GlSurface*>(surface);
   if (surface != nullptr && (depth == nullptr || depth->renderbuffer() == 0)) return D3DERR_INVALIDCALL;
   Hold<GlSurface>(depth_, depth);
+  attached_depth_ = kUnknownAttachment;
   return D3D_OK;
 }
 

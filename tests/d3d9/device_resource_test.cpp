@@ -239,3 +239,42 @@ TEST_F(DeviceTest, LlvmpipeCountsAsSoftwareAndNamesItselfInTheIdentifier) {
 
 }  // namespace
 }  // namespace tervalo::platform
+
+namespace tervalo::platform {
+namespace {
+
+TEST_F(DeviceTest, TargetsMadeAfterOthersWereReleasedReceiveTheirOwnDraws) {
+  IDirect3DSurface9* back = nullptr;
+  ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  const uint32_t colors[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+  for (uint32_t color : colors) {
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(device_->CreateRenderTarget(4, 4, D3DFMT_X8R8G8B8, 0, 0, 0, &target, nullptr), D3D_OK);
+    ASSERT_EQ(device_->SetRenderTarget(0, target), D3D_OK);
+    ClearTo(0);
+    Quad(0, 0, 4, 4, color);
+    EXPECT_EQ(ReadTarget(target)[5], color & 0xFFFFFF);
+    ASSERT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+    target->Release();
+  }
+  // A depth surface taken away no longer tests the draws.
+  IDirect3DSurface9* depth = nullptr;
+  ASSERT_EQ(device_->CreateDepthStencilSurface(64, 64, D3DFMT_D16, 0, 0, 1, &depth, nullptr), D3D_OK);
+  ASSERT_EQ(device_->SetDepthStencilSurface(depth), D3D_OK);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.0f, 0), D3D_OK);  // nothing passes LESSEQUAL at 0.5
+  device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  ClearTo(0);
+  RhwVertex v[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF}, {8, 0, 0.5f, 1, 0xFFFFFFFF}, {0, 8, 0.5f, 1, 0xFFFFFFFF}};
+  device_->SetFVF(kRhwFvf);
+  device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(RhwVertex));
+  EXPECT_EQ(ReadTarget()[kWidth + 1], 0u);
+  ASSERT_EQ(device_->SetDepthStencilSurface(nullptr), D3D_OK);
+  depth->Release();
+  device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(RhwVertex));
+  EXPECT_EQ(ReadTarget()[kWidth + 1], 0xFFFFFFu);
+  back->Release();
+}
+
+}  // namespace
+}  // namespace tervalo::platform
