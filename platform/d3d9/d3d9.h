@@ -210,6 +210,11 @@ class IDirect3D9Ex : public IDirect3D9 {
                                  IDirect3DDevice9Ex** device) = 0;
 };
 
+// Not of Direct3D: whether the last device made draws through a software OpenGL (Mesa's llvmpipe or
+// softpipe, or a context had only without SDL_GL_ACCELERATED_VISUAL). The renderer choice reads it; the
+// adapter identifier's Description then names the OpenGL renderer.
+bool IsLastD3D9DeviceSoftwareRendered();
+
 // The two entry points of the library. The library is always there; whether a device can be made is
 // CreateDevice's answer.
 IDirect3D9* Direct3DCreate9(UINT sdk_version);

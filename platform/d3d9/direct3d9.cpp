@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/gl_context.h"
 #include "platform/window/display.h"
 
 namespace tervalo::platform {
@@ -94,7 +95,9 @@ class Direct3D9 final : public RefCounted<IDirect3D9Ex> {
     if (adapter != 0 || identifier == nullptr) return D3DERR_INVALIDCALL;
     std::memset(identifier, 0, sizeof(*identifier));
     std::snprintf(identifier->Driver, sizeof(identifier->Driver), "OpenGL 3.3 core");
-    std::snprintf(identifier->Description, sizeof(identifier->Description), "Tervalo device over OpenGL");
+    const char* renderer = LastGlRenderer();
+    std::snprintf(identifier->Description, sizeof(identifier->Description), "%s",
+                  renderer[0] != '\0' ? renderer : "OpenGL");
     std::snprintf(identifier->DeviceName, sizeof(identifier->DeviceName), "display0");
     return D3D_OK;
   }
@@ -195,6 +198,8 @@ class Direct3D9 final : public RefCounted<IDirect3D9Ex> {
 }  // namespace
 
 }  // namespace d3d9
+
+bool IsLastD3D9DeviceSoftwareRendered() { return d3d9::LastGlRendererIsSoftware(); }
 
 IDirect3D9* Direct3DCreate9(UINT sdk_version) {
   if (sdk_version != D3D_SDK_VERSION) return nullptr;

@@ -23,6 +23,24 @@ bool LoadGlApi() {
   return true;
 }
 
+bool GlObjectOk(GLuint object, bool program, const char* what) {
+  GLint ok = 0;
+  if (program) {
+    gl.GetProgramiv(object, GL_LINK_STATUS, &ok);
+  } else {
+    gl.GetShaderiv(object, GL_COMPILE_STATUS, &ok);
+  }
+  if (ok != 0) return true;
+  char message[512] = "";
+  if (program) {
+    gl.GetProgramInfoLog(object, sizeof(message), nullptr, message);
+  } else {
+    gl.GetShaderInfoLog(object, sizeof(message), nullptr, message);
+  }
+  LogLine("%s: %s", what, message);
+  return false;
+}
+
 bool GlCheck(const char* what) {
   GLenum error = gl.GetError();
   if (error == GL_NO_ERROR) return true;

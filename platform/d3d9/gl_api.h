@@ -57,6 +57,10 @@ struct GlApi {
 extern GlApi gl;
 bool LoadGlApi();
 
+// True when a shader compiled (`program` false) or a program linked; else its message goes to the log
+// after `what`.
+bool GlObjectOk(GLuint object, bool program, const char* what);
+
 // Reads and clears the error flag; a failure writes `what` and the error to the log. True when clean.
 bool GlCheck(const char* what);
 

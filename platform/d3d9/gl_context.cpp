@@ -2,6 +2,7 @@
 #include "platform/d3d9/gl_context.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/d3d9/d3d9_internal.h"
@@ -12,6 +13,16 @@ namespace tervalo::platform::d3d9 {
 namespace {
 
 GlContext* g_current = nullptr;
+std::string g_last_renderer;
+bool g_last_software = false;
+
+void SetLastRenderer(const char* renderer, bool accelerated_visual) {
+  g_last_renderer = renderer;
+  // Mesa's rasterisers in software: llvmpipe, softpipe and the old swrast.
+  g_last_software = !accelerated_visual || std::strstr(renderer, "llvmpipe") != nullptr ||
+                    std::strstr(renderer, "softpipe") != nullptr || std::strstr(renderer, "swrast") != nullptr ||
+                    std::strstr(renderer, "Software Rasterizer") != nullptr;
+}
 
 // Headless devices draw on SDL's offscreen driver: OpenGL through EGL, no display.
 SDL_Window* MakeOffscreenWindow() {
@@ -21,6 +32,13 @@ SDL_Window* MakeOffscreenWindow() {
       LogLine("the offscreen video driver does not start: %s", SDL_GetError());
       return nullptr;
     }
+  }
+  // The OpenGL library is loaded once and kept: SDL would unload it with the last GL window, and
+  // loading Mesa again for every device costs more than keeping it.
+  static bool loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+  if (!loaded) {
+    LogLine("no OpenGL library on the offscreen driver: %s", SDL_GetError());
+    return nullptr;
   }
   SDL_Window* window = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (window == nullptr) LogLine("no offscreen OpenGL window: %s", SDL_GetError());
@@ -45,6 +63,9 @@ bool MakeSharedObjects(GlContext& context) {
 }
 
 }  // namespace
+
+const char* LastGlRenderer() { return g_last_renderer.c_str(); }
+bool LastGlRendererIsSoftware() { return g_last_software; }
 
 GlContext::~GlContext() {
   if (context != nullptr) {
@@ -86,7 +107,12 @@ std::shared_ptr<GlContext> CreateGlContext(void* sdl_window) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // An accelerated visual is asked first; a context only had without it is a software one.
+  SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, 1);
   context->context = SDL_GL_CreateContext(context->window);
+  bool accelerated_visual = context->context != nullptr;
+  SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, -1);
+  if (context->context == nullptr) context->context = SDL_GL_CreateContext(context->window);
   if (context->context == nullptr) {
     LogLine("no OpenGL 3.3 core context: %s", SDL_GetError());
     return nullptr;
@@ -105,6 +131,8 @@ std::shared_ptr<GlContext> CreateGlContext(void* sdl_window) {
     context->alive = false;
     return nullptr;
   }
+  const char* renderer = reinterpret_cast<const char*>(gl.GetString(GL_RENDERER));
+  SetLastRenderer(renderer != nullptr ? renderer : "", accelerated_visual);
   if (!MakeSharedObjects(*context)) {
     context->alive = false;
     return nullptr;

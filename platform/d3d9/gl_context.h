@@ -39,6 +39,10 @@ struct GlContext {
 // Null, with a log line, when no OpenGL 3.3 core context can be had.
 std::shared_ptr<GlContext> CreateGlContext(void* sdl_window);
 
+// GL_RENDERER of the last context made, and whether it draws in software.
+const char* LastGlRenderer();
+bool LastGlRendererIsSoftware();
+
 // Pixel transfers between client memory in a Direct3D format and a texture level. Rectangles are in
 // pixels of the level, rows from the top.
 bool UploadRect(GlContext& context, GLenum target, GLuint texture, int level, D3DFORMAT format, const RECT& rect,

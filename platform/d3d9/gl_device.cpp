@@ -198,7 +198,7 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
   }
   for (auto*& texture : textures_) Hold<IDirect3DBaseTexture9>(texture, nullptr);
   Hold<GlSurface>(depth_, nullptr);
-  attached_color_ = attached_depth_ = 0;
+  attached_color_ = attached_depth_ = kUnknownAttachment;
   if (!MakeBackBuffer()) {
     parameters_ = previous;
     MakeBackBuffer();
@@ -297,6 +297,8 @@ HRESULT GlDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
     return D3DERR_INVALIDCALL;
   }
   Hold<GlSurface>(render_target_, target);
+  // OpenGL may hand a released target's name to a new texture: attach again rather than trust the name.
+  attached_color_ = kUnknownAttachment;
   // As Direct3D does: the viewport and scissor rectangle become the whole new target.
   viewport_ = {0, 0, target->desc().Width, target->desc().Height, 0.0f, 1.0f};
   scissor_ = {0, 0, static_cast<int>(target->desc().Width), static_cast<int>(target->desc().Height)};
@@ -314,6 +316,7 @@ HRESULT GlDevice::SetDepthStencilSurface(IDirect3DSurface9* surface) {
   auto* depth = dynamic_cast<GlSurface*>(surface);
   if (surface != nullptr && (depth == nullptr || depth->renderbuffer() == 0)) return D3DERR_INVALIDCALL;
   Hold<GlSurface>(depth_, depth);
+  attached_depth_ = kUnknownAttachment;
   return D3D_OK;
 }
 
@@ -440,30 +443,38 @@ HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   return D3D_OK;
 }
 
+namespace {
+// The per-stage and per-sampler state tables: store or read one entry, refusing indices outside.
+template <size_t Stages, size_t States>
+HRESULT StoreState(DWORD (&table)[Stages][States], DWORD index, DWORD type, DWORD value) {
+  if (index >= Stages || type >= States) return D3DERR_INVALIDCALL;
+  table[index][type] = value;
+  return D3D_OK;
+}
+template <size_t Stages, size_t States>
+HRESULT ReadState(const DWORD (&table)[Stages][States], DWORD index, DWORD type, DWORD* value) {
+  if (index >= Stages || type >= States || value == nullptr) return D3DERR_INVALIDCALL;
+  *value = table[index][type];
+  return D3D_OK;
+}
+}  // namespace
+
 HRESULT GlDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
   ++Counts().set_texture_stage_state;
-  if (stage >= kStageCount || type >= kStageStateCount) return D3DERR_INVALIDCALL;
-  stage_states_[stage][type] = value;
-  return D3D_OK;
+  return StoreState(stage_states_, stage, type, value);
 }
 
 HRESULT GlDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
-  if (stage >= kStageCount || type >= kStageStateCount || value == nullptr) return D3DERR_INVALIDCALL;
-  *value = stage_states_[stage][type];
-  return D3D_OK;
+  return ReadState(stage_states_, stage, type, value);
 }
 
 HRESULT GlDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
   ++Counts().set_sampler_state;
-  if (sampler >= kStageCount || type >= kSamplerStateCount) return D3DERR_INVALIDCALL;
-  sampler_states_[sampler][type] = value;
-  return D3D_OK;
+  return StoreState(sampler_states_, sampler, type, value);
 }
 
 HRESULT GlDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) {
-  if (sampler >= kStageCount || type >= kSamplerStateCount || value == nullptr) return D3DERR_INVALIDCALL;
-  *value = sampler_states_[sampler][type];
-  return D3D_OK;
+  return ReadState(sampler_states_, sampler, type, value);
 }
 
 HRESULT GlDevice::SetScissorRect(const RECT* rect) {

@@ -138,8 +138,10 @@ class GlDevice final : public RefCounted<IDirect3DDevice9Ex> {
   GlSurface* back_buffer_ = nullptr;
   GlSurface* render_target_ = nullptr;
   GlSurface* depth_ = nullptr;
-  GLuint attached_color_ = 0;
-  GLuint attached_depth_ = 0;
+  // What the draw framebuffer holds; unknown after a target change, so that it is attached again.
+  static constexpr GLuint kUnknownAttachment = 0xFFFFFFFFu;
+  GLuint attached_color_ = kUnknownAttachment;
+  GLuint attached_depth_ = kUnknownAttachment;
 
   DWORD render_states_[kRenderStateCount] = {};
   DWORD stage_states_[kStageCount][kStageStateCount] = {};

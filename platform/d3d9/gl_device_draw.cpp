@@ -175,7 +175,7 @@ bool GlDevice::BindDrawTarget() {
   }
   if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     LogLine("the render target cannot be drawn to");
-    attached_color_ = attached_depth_ = 0;
+    attached_color_ = attached_depth_ = kUnknownAttachment;
     return false;
   }
   gl.Viewport(0, 0, static_cast<GLsizei>(render_target_->desc().Width),
@@ -423,7 +423,7 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
   if ((flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER)) == 0) return D3DERR_INVALIDCALL;
   if (!Ready()) return D3DERR_DEVICELOST;
   if (!BindDrawTarget()) return D3DERR_INVALIDCALL;
-  if ((flags & D3DCLEAR_ZBUFFER) != 0 && attached_depth_ == 0) return D3DERR_INVALIDCALL;
+  if ((flags & D3DCLEAR_ZBUFFER) != 0 && attached_depth_ == 0) return D3DERR_INVALIDCALL;  // no depth surface
   GLbitfield bits = 0;
   if ((flags & D3DCLEAR_TARGET) != 0) {
     bits |= GL_COLOR_BUFFER_BIT;

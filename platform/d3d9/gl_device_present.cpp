@@ -8,6 +8,7 @@
 #include "platform/ddraw/direct_draw.h"
 #include "platform/gdi/screen_output.h"
 #include "platform/kernel/clock.h"
+#include "platform/window/virtual_mode.h"
 
 namespace tervalo::platform::d3d9 {
 
@@ -17,10 +18,8 @@ constexpr int kRefreshHz = 60;
 
 // Full screen: the back buffer centred at the largest whole scale that fits, black around it.
 RECT CentredRect(int width, int height, int picture_width, int picture_height) {
-  int scale = std::max(1, std::min(picture_width / std::max(1, width), picture_height / std::max(1, height)));
-  int w = width * scale, h = height * scale;
-  int x = (picture_width - w) / 2, y = (picture_height - h) / 2;
-  return RECT{x, y, x + w, y + h};
+  ScreenPlacement place = PlaceScreen(width, height, picture_width, picture_height);
+  return RECT{place.x, place.y, place.x + width * place.scale, place.y + height * place.scale};
 }
 
 }  // namespace
@@ -72,7 +71,7 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND window, con
   RECT to{0, 0, width, height};
   if (dest != nullptr) {
     to = *dest;
-  } else if (!parameters_.Windowed) {
+  } else if (!parameters_.Windowed || CurrentVirtualMode().active) {
     to = CentredRect(from.right - from.left, from.bottom - from.top, width, height);
   }
   if (to.left >= to.right || to.top >= to.bottom) return D3DERR_INVALIDCALL;

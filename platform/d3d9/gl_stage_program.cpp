@@ -106,12 +106,7 @@ GLuint Link(const ProgramKey& key) {
   gl.LinkProgram(program);
   gl.DeleteShader(vertex);
   gl.DeleteShader(fragment);
-  GLint ok = 0;
-  gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (ok == 0) {
-    char message[512] = "";
-    gl.GetProgramInfoLog(program, sizeof(message), nullptr, message);
-    LogLine("stage program does not link: %s", message);
+  if (!GlObjectOk(program, true, "stage program does not link")) {
     gl.DeleteProgram(program);
     return 0;
   }

@@ -201,12 +201,7 @@ GLuint CompileGlsl(GLenum stage, const char* text) {
   GLuint shader = gl.CreateShader(stage);
   gl.ShaderSource(shader, 1, &text, nullptr);
   gl.CompileShader(shader);
-  GLint ok = 0;
-  gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok == 0) {
-    char message[512] = "";
-    gl.GetShaderInfoLog(shader, sizeof(message), nullptr, message);
-    LogLine("shader does not compile: %s", message);
+  if (!GlObjectOk(shader, false, "shader does not compile")) {
     gl.DeleteShader(shader);
     return 0;
   }

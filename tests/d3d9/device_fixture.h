@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/backend.h"
@@ -160,8 +162,9 @@ inline ::testing::AssertionResult NearColor(uint32_t actual, uint32_t expected, 
   for (int shift = 0; shift <= 16; shift += 8) {
     int a = static_cast<int>((actual >> shift) & 0xFF), e = static_cast<int>((expected >> shift) & 0xFF);
     if (a - e > tolerance || e - a > tolerance) {
-      return ::testing::AssertionFailure() << std::hex << "0x" << actual << " is not within " << std::dec << tolerance
-                                           << " of 0x" << std::hex << expected;
+      char text[80];
+      std::snprintf(text, sizeof(text), "0x%06X is not within %d of 0x%06X", actual, tolerance, expected);
+      return ::testing::AssertionFailure() << text;
     }
   }
   return ::testing::AssertionSuccess();
