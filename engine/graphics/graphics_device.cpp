@@ -10,7 +10,9 @@
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/neighbours.h"
 #include "engine/graphics/screen_info.h"
+#include "engine/core/window_mode.h"
 #include "platform/kernel/clock.h"
+#include "platform/window/display.h"
 
 namespace tervalo {
 
@@ -161,7 +163,28 @@ int ChangeDisplayResolution() {
     return -1;
   }
   WriteLogText("画面解像度を変更します... ");
-  // The window system shows the full-screen window at the desktop's own mode and scales it there.
+  // The display is never really switched: the mode is a virtual one the window layer shows centred.
+  platform::DEVMODEA mode{s.screen_width, s.screen_height, s.screen_color_bits, s.refresh_rate};
+  bool changed = platform::ChangeDisplaySettingsA(&mode, platform::CDS_FULLSCREEN) == platform::DISP_CHANGE_SUCCESSFUL;
+  if (!changed) {
+    mode.refresh_rate = 0;
+    s.refresh_rate = 0;
+    changed = platform::ChangeDisplaySettingsA(&mode, 0) == platform::DISP_CHANGE_SUCCESSFUL;
+  }
+  if (!changed && s.screen_width == 320 && s.screen_height == 240) {
+    s.screen_width = 640;
+    s.screen_height = 480;
+    s.emulate_320x240_setting = 1;
+    mode.width = 640;
+    mode.height = 480;
+    changed = platform::ChangeDisplaySettingsA(&mode, 0) == platform::DISP_CHANGE_SUCCESSFUL;
+    if (changed) ApplyWindowModeStyle();
+  }
+  if (!changed) {
+    WriteLogText("画面モードの変更に失敗しました\n");
+    DecreaseLogIndent();
+    return -1;
+  }
   WriteLogText("成功しました\n");
   DecreaseLogIndent();
   return 0;
@@ -188,7 +211,11 @@ int CreateSoftwarePrimaryImage() {
 }
 
 int ReleaseGraphicsDevice() {
+  GraphicsState& s = g_GraphicsState;
   ReleaseBuiltInShaders();
+  bool changed_display = s.hardware_mode == 0 || s.scaled_output != 0 || s.emulate_320x240 != 0 ||
+                         s.emulate_320x240_setting != 0;
+  if (IsWindowMode() == 0 && changed_display && s.started != 0) platform::ChangeDisplaySettingsA(nullptr, 0);
   ReleaseDeviceObjects();
   FreeDisplayModeList();
   if (g_direct_draw != nullptr) {
