@@ -26,12 +26,6 @@ namespace {
 
 DeviceRecord& Rec() { return g_DeviceRecord; }
 
-template <typename T>
-void ReleaseAndClear(T*& object) {
-  if (object != nullptr) object->Release();
-  object = nullptr;
-}
-
 struct FormatTry {
   D3DFORMAT format;
   const char* name;

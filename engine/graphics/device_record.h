@@ -44,4 +44,11 @@ extern DeviceRecord g_DeviceRecord;
 
 inline platform::IDirect3DDevice9* Device() { return g_DeviceRecord.device; }
 
+// Releases a device object held in a field and clears the field.
+template <typename T>
+void ReleaseAndClear(T*& object) {
+  if (object != nullptr) object->Release();
+  object = nullptr;
+}
+
 }  // namespace tervalo

@@ -40,6 +40,15 @@ GraphRecord* CheckGraphForDraw(int graph, int* result) {
   return record;
 }
 
+// Steps 2 to 5 of the common sequence; null with the result to return when nothing is to be drawn.
+GraphRecord* BeginGraphDraw(int graph, int* result) {
+  *result = -1;
+  if (!HasTarget()) return nullptr;
+  *result = 0;
+  if (DrawingIsOff()) return nullptr;
+  return CheckGraphForDraw(graph, result);
+}
+
 RECT Ordered(int x1, int y1, int x2, int y2) {
   return RECT{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
@@ -82,10 +91,8 @@ void InvertRectForSubtract(const RECT& rect) {
 
 int StretchedDraw(int x1, int y1, int x2, int y2, float fx1, float fy1, float fx2, float fy2, int graph,
                   int transparent, int int_coords) {
-  if (!HasTarget()) return -1;
-  if (DrawingIsOff()) return 0;
   int result = 0;
-  GraphRecord* record = CheckGraphForDraw(graph, &result);
+  GraphRecord* record = BeginGraphDraw(graph, &result);
   if (record == nullptr) return result;
   if (IsHardwareStore(record->store)) {
     return DrawOnDevice(Ordered(x1, y1, x2, y2), [&] {
@@ -116,10 +123,9 @@ int CheckBlendGraphSize(const GraphRecord* record) {
 }
 
 int BlitGraph(int x, int y, int graph, int transparent) {
-  if (!IsEngineInitialised() || !HasTarget()) return -1;
-  if (DrawingIsOff()) return 0;
+  if (!IsEngineInitialised()) return -1;
   int result = 0;
-  GraphRecord* record = CheckGraphForDraw(graph, &result);
+  GraphRecord* record = BeginGraphDraw(graph, &result);
   if (record == nullptr) return result;
   if (IsHardwareStore(record->store)) {
     RECT rect{x, y, x + record->width, y + record->height};
@@ -189,10 +195,8 @@ int BlitGraphFile(int x, int y, const char* path, int transparent) {
 
 int BlitGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int graph,
                    int transparent) {
-  if (!HasTarget()) return -1;
-  if (DrawingIsOff()) return 0;
   int result = 0;
-  GraphRecord* record = CheckGraphForDraw(graph, &result);
+  GraphRecord* record = BeginGraphDraw(graph, &result);
   if (record == nullptr) return result;
   // Corners arrive clockwise (top-left, top-right, bottom-right, bottom-left); the back ends take
   // top-left, top-right, bottom-left, bottom-right.

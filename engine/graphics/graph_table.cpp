@@ -99,11 +99,7 @@ int ReleaseGraph(int graph, int /*flag*/) {
   GraphTable& t = g_GraphTable;
   int slot = HandleIndexOf(graph);
   --t.live_count;
-  if (slot == t.end_index - 1) {
-    int end = slot;
-    while (end > 0 && t.slots[end - 1] == nullptr) --end;
-    t.end_index = t.live_count == 0 ? 0 : end;
-  }
+  t.end_index = EndIndexAfterRelease(t.slots, slot, t.end_index, t.live_count);
   if (record->delete_notify != nullptr) *record->delete_notify = 1;
   t.slots[slot] = nullptr;
   FreeTrackedMemory(record);

@@ -123,10 +123,17 @@ int MakeTileTextures(GraphOriginalImage* store, GraphTextureTile* tile, D3DFORMA
   return 0;
 }
 
-template <typename T>
-void ReleaseAndClear(T*& object) {
-  if (object != nullptr) object->Release();
-  object = nullptr;
+// Where a tile's piece of a graphic lies along one axis: in the graphic, in the texture, and how long.
+void PlaceOnAxis(int tile, int tile_size, int graph, int graph_size, int* destination, int* source, int* size) {
+  if (tile > graph) {
+    *destination = tile - graph;
+    *source = 0;
+    *size = std::min(tile_size, graph + graph_size - tile);
+  } else {
+    *destination = 0;
+    *source = graph - tile;
+    *size = std::min(graph_size, tile + tile_size - graph);
+  }
 }
 
 }  // namespace
@@ -243,24 +250,8 @@ int BuildHardwareDrawTiles(GraphRecord* record) {
     GraphTextureTile& t = store->tiles[i];
     if (!(t.x < gx + gw && gx < t.x + t.width && t.y < gy + gh && gy < t.y + t.height)) continue;
     GraphDrawTile& d = tiles[n++];
-    if (t.x > gx) {
-      d.destination_x = t.x - gx;
-      d.source_x = 0;
-      d.width = std::min(t.width, gx + gw - t.x);
-    } else {
-      d.destination_x = 0;
-      d.source_x = gx - t.x;
-      d.width = std::min(gw, t.x + t.width - gx);
-    }
-    if (t.y > gy) {
-      d.destination_y = t.y - gy;
-      d.source_y = 0;
-      d.height = std::min(t.height, gy + gh - t.y);
-    } else {
-      d.destination_y = 0;
-      d.source_y = gy - t.y;
-      d.height = std::min(gh, t.y + t.height - gy);
-    }
+    PlaceOnAxis(t.x, t.width, gx, gw, &d.destination_x, &d.source_x, &d.width);
+    PlaceOnAxis(t.y, t.height, gy, gh, &d.destination_y, &d.source_y, &d.height);
     for (int corner = 0; corner < 4; ++corner) {
       bool right = (corner & 1) != 0;
       bool bottom = (corner & 2) != 0;

@@ -83,11 +83,7 @@ int DeleteLight(int light) {
   LightTable& t = Table();
   int slot = HandleIndexOf(light);
   --t.live_count;
-  if (slot == t.end_index - 1) {
-    int end = slot;
-    while (end > 0 && t.records[end - 1] == nullptr) --end;
-    t.end_index = t.live_count == 0 ? 0 : end;
-  }
+  t.end_index = EndIndexAfterRelease(t.records, slot, t.end_index, t.live_count);
   FreeTrackedMemory(record);
   t.records[slot] = nullptr;
   t.lights_changed = 1;

@@ -195,11 +195,7 @@ int DeleteUserShader(int shader) {
   ShaderTable& t = g_shader_table;
   int slot = HandleIndexOf(shader);
   --t.live_count;
-  if (slot == t.end_index - 1) {
-    int end = slot;
-    while (end > 0 && t.records[end - 1] == nullptr) --end;
-    t.end_index = t.live_count == 0 ? 0 : end;
-  }
+  t.end_index = EndIndexAfterRelease(t.records, slot, t.end_index, t.live_count);
   FreeTrackedMemory(record);
   t.records[slot] = nullptr;
   return 0;
@@ -254,26 +250,31 @@ int SwitchShaderConstantSet(int user) {
   return 0;
 }
 
-int SetVertexShaderConstants(int count, int first, const float* values) {
-  DeviceStateCache& c = g_DeviceStateCache;
-  if (first < 0 || count <= 0 || first + count > 256) return -1;
+namespace {
+
+// The engine's constants go to the device only while shaders are in use; the mirror keeps them always.
+template <size_t Registers>
+int SetShaderConstants(float (&mirror)[Registers][4], HRESULT (IDirect3DDevice9::*send)(UINT, const float*, UINT),
+                       int count, int first, const float* values) {
+  if (first < 0 || count <= 0 || first + count > static_cast<int>(Registers)) return -1;
   if (ShadersReachDevice()) {
-    if (c.user_constants_loaded != 0) SwitchShaderConstantSet(0);
-    Device()->SetVertexShaderConstantF(first, values, count);
+    if (g_DeviceStateCache.user_constants_loaded != 0) SwitchShaderConstantSet(0);
+    (Device()->*send)(first, values, count);
   }
-  std::memcpy(&c.vertex_constants[first][0], values, sizeof(float) * 4 * count);
+  std::memcpy(&mirror[first][0], values, sizeof(float) * 4 * count);
   return 0;
 }
 
+}  // namespace
+
+int SetVertexShaderConstants(int count, int first, const float* values) {
+  return SetShaderConstants(g_DeviceStateCache.vertex_constants, &IDirect3DDevice9::SetVertexShaderConstantF, count,
+                            first, values);
+}
+
 int SetPixelShaderConstants(int count, int first, const float* values) {
-  DeviceStateCache& c = g_DeviceStateCache;
-  if (first < 0 || count <= 0 || first + count > 32) return -1;
-  if (ShadersReachDevice()) {
-    if (c.user_constants_loaded != 0) SwitchShaderConstantSet(0);
-    Device()->SetPixelShaderConstantF(first, values, count);
-  }
-  std::memcpy(&c.pixel_constants[first][0], values, sizeof(float) * 4 * count);
-  return 0;
+  return SetShaderConstants(g_DeviceStateCache.pixel_constants, &IDirect3DDevice9::SetPixelShaderConstantF, count,
+                            first, values);
 }
 
 }  // namespace tervalo
