@@ -2,6 +2,7 @@
 #include "engine/graphics/draw_functions.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/device_record.h"
@@ -47,6 +48,14 @@ GraphRecord* BeginGraphDraw(int graph, int* result) {
   *result = 0;
   if (DrawingIsOff()) return nullptr;
   return CheckGraphForDraw(graph, result);
+}
+
+// Corners the device can place: finite and within 2^24 pixels (NaN or huge ones draw nothing).
+bool PlaceableCorners(std::initializer_list<float> values) {
+  for (float v : values) {
+    if (!(v > -16777216.0f && v < 16777216.0f)) return false;
+  }
+  return true;
 }
 
 RECT Ordered(int x1, int y1, int x2, int y2) {
@@ -95,6 +104,7 @@ int StretchedDraw(int x1, int y1, int x2, int y2, float fx1, float fy1, float fx
   GraphRecord* record = BeginGraphDraw(graph, &result);
   if (record == nullptr) return result;
   if (IsHardwareStore(record->store)) {
+    if (!PlaceableCorners({fx1, fy1, fx2, fy2})) return 0;
     return DrawOnDevice(Ordered(x1, y1, x2, y2), [&] {
       return QueueGraphStretchedQuads(x1, y1, x2, y2, fx1, fy1, fx2, fy2, record, transparent, int_coords);
     });
@@ -201,6 +211,7 @@ int BlitGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, f
   // Corners arrive clockwise (top-left, top-right, bottom-right, bottom-left); the back ends take
   // top-left, top-right, bottom-left, bottom-right.
   if (IsHardwareStore(record->store)) {
+    if (!PlaceableCorners({x1, y1, x2, y2, x3, y3, x4, y4})) return 0;
     int xs[4] = {FloatToInt(x1), FloatToInt(x2), FloatToInt(x3), FloatToInt(x4)};
     int ys[4] = {FloatToInt(y1), FloatToInt(y2), FloatToInt(y3), FloatToInt(y4)};
     RECT rect{16777215, 16777215, 0, 0};

@@ -36,11 +36,7 @@ void WaitForBlank() {
 }  // namespace
 
 // A device whose OpenGL is a software renderer is no hardware unless the device was asked for anyway.
-bool DeviceIsAccepted() {
-  platform::D3DADAPTER_IDENTIFIER9 id{};
-  g_DeviceRecord.d3d->GetAdapterIdentifier(platform::D3DADAPTER_DEFAULT, 0, &id);
-  return AcceptsGlRenderer(id.Description);
-}
+bool DeviceIsAccepted() { return AcceptsDevice(platform::IsLastD3D9DeviceSoftwareRendered()); }
 
 bool TryHardwareDevice() {
   GraphicsState& s = g_GraphicsState;

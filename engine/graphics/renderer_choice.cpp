@@ -51,11 +51,10 @@ bool ChooseRenderer() {
   return s.hardware_wanted != 0;
 }
 
-bool AcceptsGlRenderer(const char* renderer) {
+bool AcceptsDevice(bool software_rendered) {
   const char* env = std::getenv("TERVALO_RENDERER");
   if (env != nullptr && std::strcmp(env, "hardware") == 0) return true;
-  if (renderer == nullptr) return false;
-  return std::strstr(renderer, "llvmpipe") == nullptr && std::strstr(renderer, "softpipe") == nullptr;
+  return !software_rendered;
 }
 
 bool IsHardwareRendererWanted() { return g_GraphicsState.hardware_wanted != 0; }

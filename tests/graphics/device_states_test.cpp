@@ -1,6 +1,7 @@
 // device_states_test.cpp -- the state cache sends only changes; lights, shaders and modes on a real device.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -294,6 +295,57 @@ TEST(ShaderPack, BrokenPacksAreRefused) {
   FreeShaderPack();
   const uint8_t garbage[16] = {1, 2, 3};
   EXPECT_EQ(LoadShaderPackFromImage(garbage, sizeof garbage), 0);
+}
+
+}  // namespace
+}  // namespace tervalo::testing
+
+namespace tervalo::testing {
+namespace {
+
+TEST_F(DeviceStatesTest, FullScreenDeviceStartsDrawsAndPresents) {
+  setenv("TERVALO_RENDERER", "hardware", 1);
+  platform::SetBackend(platform::Backend::Headless);
+  platform::SetHeadlessDesktop(1920, 1080, 32);
+  platform::ResetPresentCapture();
+  ASSERT_EQ(RequestScreenMode(640, 480, 16, 60), 0);
+  ChangeWindowMode(0);
+  ASSERT_EQ(StartUpEngine(), 0);
+  ASSERT_EQ(g_GraphicsState.hardware_mode, 1);
+  ASSERT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
+  ASSERT_EQ(DrawColorRect(0, 0, 640, 480, PackScreenColor(0, 255, 0), 1), 0);
+  EXPECT_EQ(PresentScreen(), 0);
+  EXPECT_EQ(PresentScreenWithSubBuffer(), 0);
+  ChangeWindowMode(1);
+}
+
+}  // namespace
+}  // namespace tervalo::testing
+
+namespace tervalo::testing {
+namespace {
+
+TEST_F(DeviceStatesTest, SizesAndCornersFromCallersAreBounded) {
+  ASSERT_NO_FATAL_FAILURE(StartDevice());
+  EXPECT_EQ(CreateBlankGraph(100000, 100000, 0), -1);  // more textures than a store holds
+  SetNewGraphDrawableFlag(1);
+  EXPECT_EQ(CreateBlankGraph(4096, 16, 0), -1);  // a draw target is one texture
+  int target = CreateBlankGraph(64, 16, 0);
+  SetNewGraphDrawableFlag(0);
+  EXPECT_GE(target, 0);
+  int graph = CreateBlankGraph(8, 8, 0);
+  FlushVertexBatch();
+  const float nan = std::nanf("");
+  EXPECT_EQ(BlitGraphQuadF(nan, 0, 8, 0, 8, 8, 0, 8, graph, 0), 0);
+  EXPECT_EQ(BlitGraphQuadF(0, 0, 3e9f, 0, 8, 8, 0, 8, graph, 0), 0);
+  EXPECT_EQ(BlitGraphStretchedF(0, 0, 1e30f, 8, graph, 0), 0);
+  EXPECT_EQ(g_VertexBatch.count, 0);
+  EXPECT_EQ(BlitGraphQuadF(0, 0, 8, 0, 8, 8, 0, 8, graph, 0), 0);
+  EXPECT_EQ(g_VertexBatch.count, 6);  // a single-tile parallelogram goes into the batch as one quad
+  ResetD3D9CallCounts();
+  EXPECT_EQ(BlitGraphQuadF(0, 0, 20, 0, 15, 8, 5, 8, graph, 0), 0);  // a trapezoid: drawn at once as a mesh
+  EXPECT_EQ(g_VertexBatch.count, 0);
+  EXPECT_EQ(GetD3D9CallCounts().draw_primitive, 2);  // the pending quad, then the mesh's one strip
 }
 
 }  // namespace
