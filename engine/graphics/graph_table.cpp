@@ -4,6 +4,7 @@
 #include "engine/core/handle.h"
 #include "engine/core/log.h"
 #include "engine/core/tracked_memory.h"
+#include "engine/graphics/device_target.h"
 #include "engine/graphics/graph_record.h"
 #include "engine/graphics/graph_textures.h"
 #include "engine/graphics/graphics_state.h"
@@ -81,6 +82,10 @@ int ReleaseGraph(int graph, int /*flag*/) {
   // Drawing must not go on into the pixels about to be freed: the back screen takes over.
   if (g_GraphicsState.software_target == &record->view) {
     g_GraphicsState.software_target = g_GraphicsState.software_screen;
+    g_DrawState.draw_target = DRAW_TARGET_BACK;
+  }
+  if (g_GraphicsState.hardware_mode != 0 && g_DrawState.draw_target == graph) {
+    SelectDeviceDrawTarget(nullptr);
     g_DrawState.draw_target = DRAW_TARGET_BACK;
   }
   // Movies come with their own subsystem; no graphic holds one before then.

@@ -350,3 +350,23 @@ TEST_F(DeviceStatesTest, SizesAndCornersFromCallersAreBounded) {
 
 }  // namespace
 }  // namespace tervalo::testing
+
+namespace tervalo::testing {
+namespace {
+
+TEST_F(DeviceStatesTest, ReleasingTheDrawTargetGraphicHandsDrawingBackToTheScreen) {
+  ASSERT_NO_FATAL_FAILURE(StartDevice());
+  SetNewGraphDrawableFlag(1);
+  int target = CreateBlankGraph(16, 16, 0);
+  SetNewGraphDrawableFlag(0);
+  ASSERT_EQ(SelectDrawTarget(target), 0);
+  ASSERT_EQ(ReleaseGraph(target, 0), 0);
+  EXPECT_EQ(GetDrawTarget(), DRAW_TARGET_BACK);
+  EXPECT_EQ(g_DeviceStateCache.render_target, g_DeviceRecord.back_buffer);
+  ASSERT_EQ(DrawColorRect(0, 0, 64, 48, PackScreenColor(0, 0, 255), 1), 0);
+  ASSERT_EQ(PresentScreen(), 0);
+  EXPECT_EQ(LastFrame().At(5, 5), 0x0000FFu);
+}
+
+}  // namespace
+}  // namespace tervalo::testing
