@@ -58,6 +58,14 @@ void DrawAlphaAndTargets() {
   ASSERT_EQ(BlitGraph(1, 1, with_alpha, 1), 0);
   ASSERT_EQ(BlitGraph(20, 1, with_alpha, 0), 0);  // a source with alpha blends without the flag too
   for (int i = 0; i < 3; ++i) ASSERT_EQ(BlitGraph(1 + 12 * i, 14, with_alpha, 1), 0);  // tiles
+  // 200 pixels wide on a 64-pixel screen: textures of 128, 64 and 8, drawn partly off the left edge.
+  GraphImage wide_image = MakeImage(200, 6, [](int x, int y) { return (x + y) % 7 == 0 ? 0xFF00FFu : static_cast<uint32_t>(x << 16 | 0x4080); });
+  SetImageColorKey(255, 0, 255);
+  int wide = MakeGraphFromGraphImage(&wide_image, nullptr, 1, 0, 0);
+  FreeGraphImage(&wide_image);
+  ASSERT_GE(wide, 0);
+  if (g_GraphicsState.hardware_mode != 0) EXPECT_EQ(LookupGraphRecord(wide)->draw_tile_count, 3);
+  ASSERT_EQ(BlitGraph(-120, 40, wide, 1), 0);
   ASSERT_EQ(BlitGraph(40, 26, target, 0), 0);
   ASSERT_EQ(SetDrawClipRect(10, 30, 30, 40), 0);
   ASSERT_EQ(BlitGraph(5, 28, target, 0), 0);  // clipped on three sides
