@@ -64,7 +64,9 @@ void DrawAlphaAndTargets() {
   int wide = MakeGraphFromGraphImage(&wide_image, nullptr, 1, 0, 0);
   FreeGraphImage(&wide_image);
   ASSERT_GE(wide, 0);
-  if (g_GraphicsState.hardware_mode != 0) EXPECT_EQ(LookupGraphRecord(wide)->draw_tile_count, 3);
+  if (g_GraphicsState.hardware_mode != 0) {
+    EXPECT_EQ(LookupGraphRecord(wide)->draw_tile_count, 3);
+  }
   ASSERT_EQ(BlitGraph(-120, 40, wide, 1), 0);
   ASSERT_EQ(BlitGraph(40, 26, target, 0), 0);
   ASSERT_EQ(SetDrawClipRect(10, 30, 30, 40), 0);
