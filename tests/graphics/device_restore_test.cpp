@@ -72,6 +72,18 @@ TEST_F(DeviceRestoreTest, PicturesComeBackFromTheirFilesAfterALoss) {
   InstallGraphReloadCallback(nullptr);
 }
 
+// The window procedure finds the loss when the window becomes active again and rebuilds the device.
+TEST_F(DeviceRestoreTest, ActivationAfterALossRebuildsTheDevice) {
+  ASSERT_NO_FATAL_FAILURE(Start(true, 64, 48, 32, 32));
+  ASSERT_NO_FATAL_FAILURE(Load());
+  platform::LoseD3D9Devices();
+  EXPECT_EQ(PresentScreen(), -1);
+  platform::PostMessageA(GetMainHwnd(), platform::WM_ACTIVATE, 1, 0);
+  ProcessFrameEvents();
+  ASSERT_NO_FATAL_FAILURE(Draw());
+  EXPECT_EQ(LastFrame().At(2, 2), 0xE03010u);
+}
+
 TEST_F(DeviceRestoreTest, AFileGoneSinceLeavesItsGraphicClearedAndLogged) {
   ASSERT_NO_FATAL_FAILURE(Start(true, 64, 48, 32, 32));
   ASSERT_NO_FATAL_FAILURE(Load());
