@@ -27,6 +27,21 @@ struct TexturedVertex {
   float u, v;
 };
 
+// A windowed X8R8G8B8 back buffer with a lockable copy swap and no wait for the blank.
+inline D3DPRESENT_PARAMETERS WindowedParameters(HWND window, int width, int height) {
+  D3DPRESENT_PARAMETERS parameters{};
+  parameters.BackBufferWidth = static_cast<UINT>(width);
+  parameters.BackBufferHeight = static_cast<UINT>(height);
+  parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+  parameters.BackBufferCount = 1;
+  parameters.SwapEffect = D3DSWAPEFFECT_COPY;
+  parameters.hDeviceWindow = window;
+  parameters.Windowed = 1;
+  parameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+  return parameters;
+}
+
 inline constexpr DWORD kRhwFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
 inline constexpr DWORD kTexturedFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
@@ -64,16 +79,7 @@ class DeviceTest : public ::testing::Test {
   }
 
   D3DPRESENT_PARAMETERS& Parameters() {
-    parameters_ = D3DPRESENT_PARAMETERS{};
-    parameters_.BackBufferWidth = kWidth;
-    parameters_.BackBufferHeight = kHeight;
-    parameters_.BackBufferFormat = D3DFMT_X8R8G8B8;
-    parameters_.BackBufferCount = 1;
-    parameters_.SwapEffect = D3DSWAPEFFECT_COPY;
-    parameters_.hDeviceWindow = window_;
-    parameters_.Windowed = 1;
-    parameters_.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    parameters_.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    parameters_ = WindowedParameters(window_, kWidth, kHeight);
     return parameters_;
   }
 

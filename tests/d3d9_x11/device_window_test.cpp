@@ -4,10 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/d3d9_test.h"
-#include "platform/window/window.h"
+#include "tests/d3d9/device_fixture.h"
 #include "tests/support/x11_capture.h"
 
 namespace tervalo::testing {
@@ -30,16 +27,7 @@ TEST(D3D9WindowTest, WindowShowsTheBackBufferPixelForPixel) {
 
   IDirect3D9Ex* d3d = nullptr;
   ASSERT_EQ(Direct3DCreate9Ex(D3D_SDK_VERSION, &d3d), D3D_OK);
-  D3DPRESENT_PARAMETERS parameters{};
-  parameters.BackBufferWidth = 64;
-  parameters.BackBufferHeight = 48;
-  parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-  parameters.BackBufferCount = 1;
-  parameters.SwapEffect = D3DSWAPEFFECT_COPY;
-  parameters.hDeviceWindow = window;
-  parameters.Windowed = 1;
-  parameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-  parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+  D3DPRESENT_PARAMETERS parameters = WindowedParameters(window, 64, 48);
   IDirect3DDevice9Ex* device = nullptr;
   ASSERT_EQ(d3d->CreateDeviceEx(0, D3DDEVTYPE_HAL, window, D3DCREATE_MIXED_VERTEXPROCESSING, &parameters, nullptr,
                                 &device),
