@@ -1,6 +1,7 @@
 // font_match.cpp -- chooses a font file with fontconfig: named faces, the Japanese monospace stand-in, any monospace.
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -19,11 +20,22 @@ FcConfig* g_machine_config = nullptr;
 FcConfig* g_folder_config = nullptr;
 std::mutex g_config_mutex;
 
+void ReleaseFontconfig() {
+  if (g_folder_config != nullptr) FcConfigDestroy(g_folder_config);
+  g_folder_config = nullptr;
+  FcFini();
+}
+
 // Loading the machine's configuration scans every font: done once per process.
 FcConfig* CurrentConfig() {
   if (g_folder_config != nullptr) return g_folder_config;
   static std::once_flag once;
-  std::call_once(once, [] { g_machine_config = FcInitLoadConfigAndFonts(); });
+  std::call_once(once, [] {
+    if (FcInit() == FcFalse) return;
+    g_machine_config = FcConfigGetCurrent();
+    // fontconfig keeps process-wide caches: give them back at exit, so a leak check sees only real leaks.
+    std::atexit(ReleaseFontconfig);
+  });
   return g_machine_config;
 }
 
