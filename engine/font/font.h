@@ -1,4 +1,4 @@
-// font.h -- font handles, the font system's lifecycle, and drawing text with a font.
+// font.h -- font handles and drawing text with a font: what a game may call.
 #pragma once
 
 #include <cstdint>
@@ -22,20 +22,9 @@ int SetFontCharSpacing(int spacing, int handle);
 int SetFontDeleteNotify(int handle, int* notify);
 int FetchDefaultFont();
 
-int StartFontSystem();
-int EndFontSystem();
-int ResetAllFonts();
-int RebuildAllFonts();
-int RenewDefaultFont();
-int SetDefaultFontSizeAndThickness(const char* face, int size, int thickness);
-
 // Colours are packed in the screen's pixel format; the outline colour serves outline fonts only.
 int DrawFontString(int x, int y, const char* text, uint32_t color, int handle, uint32_t outline_color,
                    int vertical);
-int DrawFontTextByTexture(int handle, const char* text, int x, int y, uint32_t color, uint32_t outline_color,
-                          int vertical);
-int DrawFontTextByMemImg(int handle, const char* text, int x, int y, uint32_t color, uint32_t outline_color,
-                         int vertical);
 // Draws (draw 1) or only measures the text; returns the pen's end, 0 for no text, -1 on failure.
 // size_out gets {width, height} of the text.
 int RenderFontText(int draw, int x, int y, int extended, float x_scale, float y_scale, const char* text,

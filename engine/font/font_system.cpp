@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/text.h"
 #include "engine/font/font.h"
+#include "engine/font/font_system.h"
 #include "engine/font/font_state.h"
 
 namespace tervalo {

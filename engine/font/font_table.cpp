@@ -8,7 +8,7 @@
 #include "engine/core/tracked_memory.h"
 #include "engine/font/font.h"
 #include "engine/font/glyph_cache.h"
-#include "engine/graphics/graph_format.h"
+#include "engine/graphics/graph_formats.h"
 #include "engine/graphics/graph_record.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/screen_info.h"

@@ -3,6 +3,7 @@
 
 #include "engine/core/log.h"
 #include "engine/font/font.h"
+#include "engine/font/font_system.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graph_record.h"

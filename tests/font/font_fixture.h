@@ -15,6 +15,7 @@
 #include "engine/core/screen_log.h"
 #include "engine/core/system_state.h"
 #include "engine/font/font_state.h"
+#include "engine/font/font_system.h"
 #include "engine/font/glyph_cache.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/graphics_state.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/font/glyph_cache.h"
-#include "engine/graphics/graph_format.h"
+#include "engine/graphics/graph_formats.h"
 
 namespace tervalo {
 namespace {
