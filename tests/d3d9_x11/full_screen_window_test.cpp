@@ -31,14 +31,8 @@ void Pump() {
 
 TEST(D3D9WindowTest, FullScreenCoversTheDesktopAndMapsTheMouseBack) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  SetBackend(Backend::Sdl);
-  SetOpenGlWindows(true);
-  WNDCLASSEXA window_class{0, RecordMouse, "D3D9FullScreenTest"};
-  ASSERT_NE(RegisterClassExA(&window_class), 0);
-  HWND window = CreateWindowExA(0, "D3D9FullScreenTest", "full screen", WS_POPUP, 0, 0, 512, 384);
+  HWND window = OpenX11GlWindow("D3D9FullScreenTest", RecordMouse, 512, 384);
   ASSERT_NE(window, nullptr);
-  ShowWindow(window, SW_SHOW);
   DEVMODEA mode{512, 384, 32, 0};
   ASSERT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 512);
