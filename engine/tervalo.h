@@ -29,6 +29,9 @@
 #include "engine/graphics/lights.h"
 #include "engine/graphics/shaders.h"
 
+// Fonts: font handles and drawing text.
+#include "engine/font/font.h"
+
 // Sound: sound handles, loading, playing, stopping and volume.
 #include "engine/sound/sound.h"
 

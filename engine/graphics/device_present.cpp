@@ -1,7 +1,9 @@
 // device_present.cpp -- presenting the back buffer through the device's swap chain.
 #include "engine/graphics/present.h"
 
+#include "engine/core/layered_image.h"
 #include "engine/core/window_helpers.h"
+#include "engine/graphics/draw_target.h"
 #include "engine/graphics/device_record.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/graphics_state.h"
@@ -18,6 +20,20 @@ int PresentDeviceScreen(const RECT* window_rect, const RECT& mapped, RECT source
   DeviceRecord& r = g_DeviceRecord;
   FlushVertexBatch();
   EndDeviceScene();
+  // A layered window takes the back buffer as an image.
+  if (g_SystemState.settings.layered != 0) {
+    if (GetPresentVSyncFlag() != 0) WaitForFlipPacing();
+    int target = g_DrawState.draw_target;
+    SelectDrawTarget(DRAW_TARGET_BACK);
+    RECT whole{0, 0, s.screen_width, s.screen_height};
+    GraphImage image{};
+    if (LockDrawTarget(&whole, &image) == 0) {
+      UpdateLayeredWindowImage(&image);
+      UnlockDrawTarget();
+    }
+    SelectDrawTarget(target);
+    return 0;
+  }
   if (emulating) {
     destination = RECT{0, 0, 640, 480};
     source = RECT{0, 0, 320, 240};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/font/font_system.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/device_state_cache.h"
 #include "engine/graphics/draw_settings.h"
@@ -69,7 +70,8 @@ int RunGraphReload() {
   } else {
     ReloadGraphsFromFiles();
   }
-  // fonts: RebuildAllFonts() is connected here; models: RebuildModelTextures() once they are built.
+  // models: RebuildModelTextures() is connected here once the model tables are built.
+  RebuildAllFonts();
   return 0;
 }
 
@@ -135,6 +137,7 @@ int RebuildGraphicsDevice(int mode, int width, int height, int color_bits, int r
   }
   if (mode == 1) {
     ReloadGraphsFromFiles();
+    RebuildAllFonts();
   } else {
     RunGraphReload();
   }

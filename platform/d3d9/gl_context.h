@@ -27,6 +27,7 @@ struct GlContext {
   GLuint vertex_buffer = 0;
   GLuint index_buffer = 0;
   GLuint samplers[8] = {};
+  GLuint present_program = 0;  // copies the back buffer into the picture (made on first present)
   GLuint picture_texture = 0;  // the window's picture
   int picture_width = 0;
   int picture_height = 0;

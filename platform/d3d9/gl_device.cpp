@@ -76,6 +76,7 @@ GlDevice::~GlDevice() {
     gl.DeleteBuffers(2, buffers);
     gl.DeleteSamplers(8, c.samplers);
     if (c.picture_texture != 0) gl.DeleteTextures(1, &c.picture_texture);
+    if (c.present_program != 0) gl.DeleteProgram(c.present_program);
   } else {
     programs_.Abandon();
   }

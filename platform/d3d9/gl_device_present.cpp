@@ -22,6 +22,32 @@ RECT CentredRect(int width, int height, int picture_width, int picture_height) {
   return RECT{place.x, place.y, place.x + width * place.scale, place.y + height * place.scale};
 }
 
+// The present pass: each picture pixel of the destination takes the source pixel GDI's nearest stretch
+// takes (source + offset x source size / destination size), and 16-bit pixels widen as GDI widens them
+// (top bits repeated), so that a hardware frame equals the software one.
+const char kPresentVertex[] =
+    "#version 330 core\n"
+    "void main() {\n"
+    "  vec2 corner = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);\n"
+    "  gl_Position = vec4(corner, 0.0, 1.0);\n"
+    "}\n";
+const char kPresentFragment[] =
+    "#version 330 core\n"
+    "uniform sampler2D u_source;\n"
+    "uniform ivec4 u_source_rect;\n"
+    "uniform ivec4 u_dest_rect;\n"
+    "uniform int u_widen565;\n"
+    "out vec4 o_color;\n"
+    "void main() {\n"
+    "  ivec2 offset = ivec2(gl_FragCoord.xy) - u_dest_rect.xy;\n"
+    "  vec4 c = texelFetch(u_source, u_source_rect.xy + offset * u_source_rect.zw / u_dest_rect.zw, 0);\n"
+    "  if (u_widen565 != 0) {\n"
+    "    ivec3 v = ivec3(round(c.rgb * vec3(31.0, 63.0, 31.0)));\n"
+    "    c.rgb = vec3((v.r << 3) | (v.r >> 2), (v.g << 2) | (v.g >> 4), (v.b << 3) | (v.b >> 2)) / 255.0;\n"
+    "  }\n"
+    "  o_color = vec4(c.rgb, 1.0);\n"
+    "}\n";
+
 }  // namespace
 
 HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND window, const void*) {
@@ -76,15 +102,33 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND window, con
   }
   if (to.left >= to.right || to.top >= to.bottom) return D3DERR_INVALIDCALL;
 
-  if (!AttachColor(GL_READ_FRAMEBUFFER, c.read_fbo, back_buffer_->texture(), 0) ||
-      !AttachColor(GL_DRAW_FRAMEBUFFER, c.write_fbo, c.picture_texture, 0)) {
+  if (c.present_program == 0) c.present_program = LinkGlsl(kPresentVertex, kPresentFragment);
+  if (c.present_program == 0 || !AttachColor(GL_DRAW_FRAMEBUFFER, c.write_fbo, c.picture_texture, 0)) {
     return D3DERR_DRIVERINTERNALERROR;
   }
-  gl.Disable(GL_SCISSOR_TEST);
-  // Nearest pixel, as GDI stretches.
-  gl.BlitFramebuffer(from.left, from.top, from.right, from.bottom, to.left, to.top, to.right, to.bottom,
-                     GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  gl.Enable(GL_SCISSOR_TEST);
+  RECT shown_area{std::max(0, to.left), std::max(0, to.top), std::min(width, to.right), std::min(height, to.bottom)};
+  if (shown_area.left < shown_area.right && shown_area.top < shown_area.bottom) {
+    gl.Disable(GL_BLEND);
+    gl.Disable(GL_DEPTH_TEST);
+    gl.Disable(GL_CULL_FACE);
+    gl.Disable(GL_DITHER);
+    gl.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.Viewport(0, 0, width, height);
+    gl.Scissor(shown_area.left, shown_area.top, shown_area.right - shown_area.left, shown_area.bottom - shown_area.top);
+    gl.UseProgram(c.present_program);
+    gl.Uniform1i(gl.GetUniformLocation(c.present_program, "u_source"), 0);
+    gl.Uniform4i(gl.GetUniformLocation(c.present_program, "u_source_rect"), from.left, from.top, from.right - from.left,
+                 from.bottom - from.top);
+    gl.Uniform4i(gl.GetUniformLocation(c.present_program, "u_dest_rect"), to.left, to.top, to.right - to.left,
+                 to.bottom - to.top);
+    gl.Uniform1i(gl.GetUniformLocation(c.present_program, "u_widen565"), back.Format == D3DFMT_R5G6B5 ? 1 : 0);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, back_buffer_->texture());
+    gl.BindSampler(0, 0);
+    gl.BindVertexArray(c.vertex_array);
+    gl.DrawArrays(GL_TRIANGLES, 0, 3);
+  }
   if (!GlCheck("present")) return D3DERR_DRIVERINTERNALERROR;
   ShowPicture(shown);
   return D3D_OK;

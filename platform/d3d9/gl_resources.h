@@ -162,5 +162,7 @@ class GlShader final : public RefCounted<Interface> {
 
 // Compiles GLSL text as a vertex or fragment stage; 0 with the compiler's message in the log.
 GLuint CompileGlsl(GLenum stage, const char* text);
+// Compiles both stages and links them; 0 with the messages in the log.
+GLuint LinkGlsl(const char* vertex_text, const char* fragment_text);
 
 }  // namespace tervalo::platform::d3d9

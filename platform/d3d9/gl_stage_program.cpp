@@ -91,26 +91,7 @@ const char* Comparison(uint8_t func) {
 }
 
 GLuint Link(const ProgramKey& key) {
-  std::string vertex_text = VertexProgramText(key);
-  std::string fragment_text = FragmentProgramText(key);
-  GLuint vertex = CompileGlsl(GL_VERTEX_SHADER, vertex_text.c_str());
-  GLuint fragment = CompileGlsl(GL_FRAGMENT_SHADER, fragment_text.c_str());
-  if (vertex == 0 || fragment == 0) {
-    if (vertex != 0) gl.DeleteShader(vertex);
-    if (fragment != 0) gl.DeleteShader(fragment);
-    return 0;
-  }
-  GLuint program = gl.CreateProgram();
-  gl.AttachShader(program, vertex);
-  gl.AttachShader(program, fragment);
-  gl.LinkProgram(program);
-  gl.DeleteShader(vertex);
-  gl.DeleteShader(fragment);
-  if (!GlObjectOk(program, true, "stage program does not link")) {
-    gl.DeleteProgram(program);
-    return 0;
-  }
-  return program;
+  return LinkGlsl(VertexProgramText(key).c_str(), FragmentProgramText(key).c_str());
 }
 
 }  // namespace

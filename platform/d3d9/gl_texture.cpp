@@ -197,15 +197,4 @@ HRESULT GlVolumeTexture::UpdateFrom(GlVolumeTexture& source) {
   return GlCheck("volume update") ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
 }
 
-GLuint CompileGlsl(GLenum stage, const char* text) {
-  GLuint shader = gl.CreateShader(stage);
-  gl.ShaderSource(shader, 1, &text, nullptr);
-  gl.CompileShader(shader);
-  if (!GlObjectOk(shader, false, "shader does not compile")) {
-    gl.DeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
 }  // namespace tervalo::platform::d3d9

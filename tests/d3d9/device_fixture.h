@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +27,34 @@ struct TexturedVertex {
   uint32_t color;
   float u, v;
 };
+
+// A windowed X8R8G8B8 back buffer with a lockable copy swap and no wait for the blank.
+inline D3DPRESENT_PARAMETERS WindowedParameters(HWND window, int width, int height) {
+  D3DPRESENT_PARAMETERS parameters{};
+  parameters.BackBufferWidth = static_cast<UINT>(width);
+  parameters.BackBufferHeight = static_cast<UINT>(height);
+  parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+  parameters.BackBufferCount = 1;
+  parameters.SwapEffect = D3DSWAPEFFECT_COPY;
+  parameters.hDeviceWindow = window;
+  parameters.Windowed = 1;
+  parameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+  return parameters;
+}
+
+// A shown window on SDL's X11 driver that can carry an OpenGL context (window tests under Xvfb); null
+// when it cannot be made.
+inline HWND OpenX11GlWindow(const char* class_name, WNDPROC procedure, int width, int height) {
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  SetBackend(Backend::Sdl);
+  SetOpenGlWindows(true);
+  WNDCLASSEXA window_class{0, procedure, class_name};
+  if (RegisterClassExA(&window_class) == 0) return nullptr;
+  HWND window = CreateWindowExA(0, class_name, "device", WS_POPUP, 0, 0, width, height);
+  if (window != nullptr) ShowWindow(window, SW_SHOW);
+  return window;
+}
 
 inline constexpr DWORD kRhwFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
 inline constexpr DWORD kTexturedFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
@@ -64,16 +93,7 @@ class DeviceTest : public ::testing::Test {
   }
 
   D3DPRESENT_PARAMETERS& Parameters() {
-    parameters_ = D3DPRESENT_PARAMETERS{};
-    parameters_.BackBufferWidth = kWidth;
-    parameters_.BackBufferHeight = kHeight;
-    parameters_.BackBufferFormat = D3DFMT_X8R8G8B8;
-    parameters_.BackBufferCount = 1;
-    parameters_.SwapEffect = D3DSWAPEFFECT_COPY;
-    parameters_.hDeviceWindow = window_;
-    parameters_.Windowed = 1;
-    parameters_.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    parameters_.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    parameters_ = WindowedParameters(window_, kWidth, kHeight);
     return parameters_;
   }
 

@@ -135,3 +135,40 @@ TEST_F(DevicePresentTest, FullScreenCentresTheBackBufferAtAWholeScale) {
 
 }  // namespace
 }  // namespace tervalo::platform
+
+namespace tervalo::platform {
+namespace {
+
+TEST_F(DevicePresentTest, SixteenBitBackBufferWidensAsTheSoftwarePresentDoes) {
+  D3DPRESENT_PARAMETERS parameters = Parameters();
+  parameters.BackBufferFormat = D3DFMT_R5G6B5;
+  ASSERT_EQ(device_->Reset(&parameters), D3D_OK);
+  IDirect3DSurface9* back = nullptr;
+  ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(back->LockRect(&locked, nullptr, 0), D3D_OK);
+  // Every value of each channel appears: red and blue run along x (32 each), green along y (48 of 64) and x.
+  std::vector<uint16_t> pixels(kWidth * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      uint16_t value = static_cast<uint16_t>((x & 31) << 11 | ((y + (x >> 5) * 16) & 63) << 5 | (31 - (x & 31)));
+      pixels[y * kWidth + x] = value;
+      std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 2, &value, 2);
+    }
+  }
+  back->UnlockRect();
+  back->Release();
+  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  WindowPicture picture = GetLastPresentedPicture();
+  BITMAPINFO rgb565{40, 1, -1, 1, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}};
+  int mismatches = 0;
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    if (picture.pixels[i] != WidenToXrgb8888(pixels[i], &rgb565) && ++mismatches < 5) {
+      ADD_FAILURE() << "pixel " << i << " value " << std::hex << pixels[i] << " shows " << picture.pixels[i];
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
+}  // namespace tervalo::platform

@@ -4,10 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/d3d9_test.h"
-#include "platform/window/window.h"
+#include "tests/d3d9/device_fixture.h"
 #include "tests/support/x11_capture.h"
 
 namespace tervalo::testing {
@@ -19,27 +16,12 @@ TEST(D3D9WindowTest, WindowShowsTheBackBufferPixelForPixel) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   X11 x11;
   ASSERT_TRUE(x11.Load());
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  SetBackend(Backend::Sdl);
-  SetOpenGlWindows(true);
-  WNDCLASSEXA window_class{0, DefWindowProcA, "D3D9WindowTest"};
-  ASSERT_NE(RegisterClassExA(&window_class), 0);
-  HWND window = CreateWindowExA(0, "D3D9WindowTest", "device", WS_POPUP, 0, 0, 64, 48);
+  HWND window = OpenX11GlWindow("D3D9WindowTest", DefWindowProcA, 64, 48);
   ASSERT_NE(window, nullptr);
-  ShowWindow(window, SW_SHOW);
 
   IDirect3D9Ex* d3d = nullptr;
   ASSERT_EQ(Direct3DCreate9Ex(D3D_SDK_VERSION, &d3d), D3D_OK);
-  D3DPRESENT_PARAMETERS parameters{};
-  parameters.BackBufferWidth = 64;
-  parameters.BackBufferHeight = 48;
-  parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-  parameters.BackBufferCount = 1;
-  parameters.SwapEffect = D3DSWAPEFFECT_COPY;
-  parameters.hDeviceWindow = window;
-  parameters.Windowed = 1;
-  parameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-  parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+  D3DPRESENT_PARAMETERS parameters = WindowedParameters(window, 64, 48);
   IDirect3DDevice9Ex* device = nullptr;
   ASSERT_EQ(d3d->CreateDeviceEx(0, D3DDEVTYPE_HAL, window, D3DCREATE_MIXED_VERTEXPROCESSING, &parameters, nullptr,
                                 &device),
