@@ -99,6 +99,19 @@ TEST_F(DeviceStatesTest, OnlyTheDrawnTextureChangingSendsOneTexture) {
   EXPECT_EQ(counts.set_texture_stage_state, 0);
 }
 
+TEST_F(DeviceStatesTest, QuitDropsThePendingVertices) {
+  ASSERT_NO_FATAL_FAILURE(StartDevice());
+  int graph = CreateBlankGraph(4, 4, 0);
+  ASSERT_EQ(BlitGraph(0, 0, graph, 0), 0);
+  ASSERT_GT(g_VertexBatch.count, 0);
+  ResetD3D9CallCounts();
+  g_SystemState.run.quit = 1;
+  EXPECT_EQ(FlushVertexBatch(), 0);
+  g_SystemState.run.quit = 0;
+  EXPECT_EQ(g_VertexBatch.count, 0);
+  EXPECT_EQ(GetD3D9CallCounts().draw_primitive, 0);
+}
+
 TEST_F(DeviceStatesTest, BatchSendsWhenTheNextQuadWouldReachCapacity) {
   ASSERT_NO_FATAL_FAILURE(StartDevice());
   int graph = CreateBlankGraph(4, 4, 0);
