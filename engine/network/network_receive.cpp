@@ -14,6 +14,8 @@ int g_receive_guard = 0;
 
 enum class Step { Next, Stop, Failed };
 
+int ReceivePiece(SOCKET s, char* bytes, int count) { return platform::recv(s, bytes, count, 0); }
+
 // Takes a whole 4-byte header when one is there; a partial header stays in the socket for a later event.
 Step ReadHeader(NetWorkRecord* record) {
   unsigned char header[4];
@@ -30,48 +32,15 @@ Step ReadHeader(NetWorkRecord* record) {
   return Step::Next;
 }
 
-// Receives into the ring at its write offset, in two pieces when the free room wraps. Returns the bytes
-// received, 0 when the first receive gave nothing (or failed).
-int ReceiveIntoRing(NetWorkRecord* record, int count) {
-  RingBuffer& ring = record->receive_ring;
-  WrapRingBufferOffsets(&ring);
-  auto* at = reinterpret_cast<char*>(ring.buffer);
-  if (ring.write_offset + count > ring.size) {
-    int first = ring.size - ring.write_offset;
-    int got = platform::recv(record->socket, at + ring.write_offset, first, 0);
-    if (got <= 0) return 0;
-    ring.write_offset += got;
-    if (got < first) return got;
-    int second = platform::recv(record->socket, at, count - first, 0);
-    if (second <= 0) {
-      ring.write_offset = 0;
-      return got;
-    }
-    ring.write_offset = second;
-    return got + second;
-  }
-  int got = platform::recv(record->socket, at + ring.write_offset, count, 0);
-  if (got <= 0) return 0;
-  ring.write_offset += got;
-  return got;
-}
-
 }  // namespace
 
 int RecvSocket(int handle) {
   NetWorkRecord* record = GetNetWorkRecord(handle);
   if (record == nullptr || g_receive_guard != 0) return -1;
   g_receive_guard = 1;
-  PumpNetWorkMessages(0);
   int result = 0;
-  record = GetNetWorkRecord(handle);
-  if (record == nullptr || record->in_use == 0) {
-    WriteLogText("有効なネットワークハンドルではありません in RecvSocket\n");
-    result = -1;
-  } else if (record->error != 0) {
-    WriteLogText("このネットワークハンドルにはエラーが発生しています in RecvSocket\n");
-    result = -1;
-  } else if (record->framing != 0) {
+  record = EnterTransfer(handle, "RecvSocket", &result);
+  if (record != nullptr && record->framing != 0) {
     for (;;) {
       if (record->pending_receive == 0) {
         Step step = ReadHeader(record);
@@ -90,7 +59,8 @@ int RecvSocket(int handle) {
         result = -1;
         break;
       }
-      int received = ReceiveIntoRing(record, count);
+      int received = MoveThroughRing(record->socket, &record->receive_ring, &record->receive_ring.write_offset, count,
+                                     ReceivePiece);
       if (received == 0) break;
       record->receive_ring.data_bytes += received;
       record->pending_receive -= received;

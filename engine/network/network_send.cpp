@@ -36,33 +36,7 @@ bool SendHeader(NetWorkRecord* record) {
   return record->header_left == 0;
 }
 
-// Sends the message's body from the ring's read offset, in two pieces across the ring's end; the bytes sent.
-int SendBody(NetWorkRecord* record) {
-  RingBuffer& ring = record->send_ring;
-  WrapRingBufferOffsets(&ring);
-  auto* at = reinterpret_cast<const char*>(ring.buffer);
-  int count = static_cast<int>(record->send_length);
-  if (ring.read_offset + count > ring.size) {
-    int first = ring.size - ring.read_offset;
-    int sent = platform::send(record->socket, at + ring.read_offset, first, 0);
-    if (sent < 0) return 0;
-    if (sent < first) {
-      ring.read_offset += sent;
-      return sent;
-    }
-    int second = platform::send(record->socket, at, count - first, 0);
-    if (second < 0) {
-      ring.read_offset = 0;
-      return sent;
-    }
-    ring.read_offset = second;
-    return sent + second;
-  }
-  int sent = platform::send(record->socket, at + ring.read_offset, count, 0);
-  if (sent < 0) return 0;
-  ring.read_offset += sent;
-  return sent;
-}
+int SendPiece(SOCKET s, char* bytes, int count) { return platform::send(s, bytes, count, 0); }
 
 }  // namespace
 
@@ -70,18 +44,12 @@ int SendSocket(int handle) {
   NetWorkRecord* record = GetNetWorkRecord(handle);
   if (record == nullptr || g_send_guard != 0) return -1;
   g_send_guard = 1;
-  PumpNetWorkMessages(0);
   int result = 0;
-  record = GetNetWorkRecord(handle);
-  if (record == nullptr || record->in_use == 0) {
-    WriteLogText("有効なネットワークハンドルではありません in SendSocket\n");
-    result = -1;
-  } else if (record->error != 0) {
-    WriteLogText("このネットワークハンドルにはエラーが発生しています in SendSocket\n");
-    result = -1;
-  } else if (record->framing != 0) {
+  record = EnterTransfer(handle, "SendSocket", &result);
+  if (record != nullptr && record->framing != 0) {
     while (record->send_ring.data_bytes > 0 && SendHeader(record)) {
-      int sent = SendBody(record);
+      int sent = MoveThroughRing(record->socket, &record->send_ring, &record->send_ring.read_offset,
+                                 static_cast<int>(record->send_length), SendPiece);
       record->send_ring.data_bytes -= sent;
       record->send_length -= static_cast<uint32_t>(sent);
       PumpNetWorkMessages(0);

@@ -3,7 +3,7 @@
 
 #include "engine/core/handle.h"
 #include "engine/core/log.h"
-#include "engine/network/network.h"
+#include "engine/network/network_inner.h"
 
 namespace tervalo {
 
@@ -17,6 +17,21 @@ NetWorkRecord* GetNetWorkRecord(int handle) {
   NetWorkRecord* record = state.table[slot];
   if (record == nullptr || record->check != HandleCheckOf(handle)) return nullptr;
   return record;
+}
+
+NetWorkRecord* EnterTransfer(int handle, const char* function, int* result) {
+  PumpNetWorkMessages(0);
+  NetWorkRecord* record = GetNetWorkRecord(handle);
+  *result = 0;
+  if (record == nullptr || record->in_use == 0) {
+    WriteLogFormat("有効なネットワークハンドルではありません in %s", function);
+  } else if (record->error != 0) {
+    WriteLogFormat("このネットワークハンドルにはエラーが発生しています in %s", function);
+  } else {
+    return record;
+  }
+  *result = -1;
+  return nullptr;
 }
 
 int WriteNetWorkErrorLog(const char* format, ...) {
