@@ -99,7 +99,7 @@ TEST_F(PasteTest, LongRowsMatchTheReference) {
             for (int variant = 0; variant < 4; ++variant) {
               const bool with_graph = variant >= 2;
               const int transparent = variant & 1;
-              const PastePlace& at = places[(mode + param + variant) % 2];
+              const PastePlace& at = places[(mode + param + variant) & 1];
               ASSERT_NO_FATAL_FAILURE(PasteMatchesReference(dst, src, with_graph ? &graph : nullptr,
                                                             {wide, kind, mode, param, tint, transparent}, at, area,
                                                             rng));
