@@ -44,11 +44,20 @@ with_display() {
   fi
 }
 
-if [ "${SANITIZE:-0}" = 1 ]; then
-  run_suite build-asan "" -DTERVALO_SANITIZE=ON -DTERVALO_WERROR=ON
-  exit 0
-fi
+# Every fuzz target for a short fixed time from its seeds (clang, libFuzzer, ASan+UBSan); any crash, leak,
+# hang or out-of-memory input fails the run.
+fuzz_smoke() {
+  echo "== fuzz smoke: each target ${FUZZ_SMOKE_SECONDS:-20} s"
+  rm -rf build-fuzz/smoke
+  FUZZ_DIR=build-fuzz/smoke FUZZ_PARALLEL="$jobs" FUZZ_NICE=0 TEST_JOBS="$jobs" scripts/fuzz.sh all "${FUZZ_SMOKE_SECONDS:-20}"
+}
+
+case "${SANITIZE:-0}" in
+  1) run_suite build-asan "" -DTERVALO_SANITIZE=ON -DTERVALO_WERROR=ON; exit 0 ;;
+  fuzz) fuzz_smoke; exit 0 ;;
+esac
 
 run_suite build with_display -DTERVALO_WERROR=ON
 run_suite build-asan "" -DTERVALO_SANITIZE=ON -DTERVALO_WERROR=ON -DTERVALO_BENCH=OFF
+fuzz_smoke
 echo "== all tests passed"
