@@ -46,7 +46,7 @@ run_target() {
   mkdir -p "$corpus" "$findings" "$dir/logs"
   TERVALO_FUZZ_TARGET=$t TERVALO_FUZZ_SEEDS=$seeds $bin >/dev/null
   # Hangs are reported after 30 s: the campaigns run at the lowest priority on a busy machine.
-  local options=(-max_total_time="$seconds" -timeout=30 -report_slow_units=30 -rss_limit_mb=2560 -malloc_limit_mb=64
+  local options=(-max_total_time="$seconds" -timeout=30 -report_slow_units=30 -rss_limit_mb=2560 -malloc_limit_mb=32
                  -artifact_prefix="$findings/" -print_final_stats=1)
   [ -f "$dict" ] && options+=(-dict="$dict")
   local w

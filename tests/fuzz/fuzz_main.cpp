@@ -101,10 +101,11 @@ std::vector<Bytes> AssetFiles(const char* folder, const char* extension, size_t 
 using namespace tervalo::fuzz;
 
 // ASan reserves terabytes of shadow, so no address-space limit can be set under it; its allocator cap is the
-// fence instead. Inputs are a few kilobytes: a reader that asks more than 64 MB for one gets a null, which it
-// must take as a refusal, and the campaign stays fast instead of decoding huge pictures of nothing.
+// fence instead. Inputs are a few kilobytes: a reader that asks more than 32 MB for one gets a null, which it
+// must take as a refusal, and the campaign stays fast instead of decoding huge pictures of nothing. (libFuzzer
+// itself takes 20 MB in one block at start.)
 extern "C" const char* __asan_default_options() {
-  return "allocator_may_return_null=1:max_allocation_size_mb=64:detect_leaks=1";
+  return "allocator_may_return_null=1:max_allocation_size_mb=32:detect_leaks=1";
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

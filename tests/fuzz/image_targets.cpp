@@ -30,12 +30,18 @@ test::BmpSpec Bmp(int width, int height, int bits, uint32_t compression, Bytes p
 
 }  // namespace
 
-// Mirroring and the DIB hand-out follow from the size's low bits, so every input stays reproducible.
+// A plain load first; a small picture is loaded again mirrored and/or handed out as a DIB, as the input's
+// length says, so every input stays reproducible and a huge picture of nothing is not converted twice more.
 void RunImageRoad(const uint8_t* data, size_t size) {
   if (size > 0x7FFFFFFF) return;
+  GraphImage image{};
+  if (LoadGraphImageFromSource(nullptr, data, static_cast<int>(size), 1, 0, 0, &image, nullptr, nullptr) != 0) return;
+  const bool small = int64_t{image.width} * image.height <= (1 << 18);
+  if (image.layout.block_compression != 0) DecompressGraphImageBlocks(&image);
+  FreeGraphImage(&image);
   const int mirror = static_cast<int>(size & 1);
   const int dib = static_cast<int>((size >> 1) & 1);
-  GraphImage image{};
+  if (!small || (mirror == 0 && dib == 0)) return;
   BITMAPINFO* info = nullptr;
   uint8_t* bits = nullptr;
   if (LoadGraphImageFromSource(nullptr, data, static_cast<int>(size), 1, dib, mirror, &image, &info, &bits) != 0) {
@@ -44,10 +50,9 @@ void RunImageRoad(const uint8_t* data, size_t size) {
   if (dib) {
     FreeTrackedMemory(info);
     FreeTrackedMemory(bits);
-    return;
+  } else {
+    FreeGraphImage(&image);
   }
-  if (image.layout.block_compression != 0) DecompressGraphImageBlocks(&image);
-  FreeGraphImage(&image);
 }
 
 std::vector<Bytes> BmpSeeds() {
