@@ -152,6 +152,13 @@ TEST_F(DeviceStatesTest, StretchWithoutWidthIsRefusedOnTheDevice) {
   EXPECT_EQ(BlitGraphStretched(5, 5, 5, 20, graph, 0), 0);
 }
 
+TEST_F(DeviceStatesTest, RasterRefreshIsMeasuredBySleepingToTheBlanks) {
+  ASSERT_NO_FATAL_FAILURE(StartDevice());
+  // The headless display's blanks come every 1/60 s on the virtual clock, slept for in 1 ms steps.
+  EXPECT_GE(g_DeviceRecord.raster_refresh_ms, 16);
+  EXPECT_LE(g_DeviceRecord.raster_refresh_ms, 18);
+}
+
 TEST_F(DeviceStatesTest, PackedScreenColorsFollowTheDeviceFormat) {
   ASSERT_NO_FATAL_FAILURE(StartDevice());
   EXPECT_EQ(PackScreenColor(255, 128, 0), 0xFFFF8000u);
