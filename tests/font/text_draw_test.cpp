@@ -64,6 +64,21 @@ TEST_F(FontTest, TextMeasuresItsAdvancesAndSpacing) {
   EXPECT_GT(RenderFontText(0, 0, 0, 0, 1, 1, "あ", 0, nullptr, nullptr, 1, font, 0, -1, 0, nullptr), a);
 }
 
+// Texts longer than the split's fixed room take a block of their own for the glyph codes and records: every
+// length measures its advances, odd ones included (the codes were stored misaligned behind 6 bytes a byte).
+TEST_F(FontTest, LongTextsOfEveryLengthMeasureTheirAdvances) {
+  Start();
+  int font = FetchDefaultFont();
+  // A character not drawn before each time, so that every text goes to the glyph cache.
+  char c = 'b';
+  for (int length : {255, 256, 257, 258, 259, 1001}) {
+    std::string text(static_cast<size_t>(length), c);
+    int width = RenderFontText(0, 0, 0, 0, 1, 1, text.c_str(), 0, nullptr, nullptr, 1, font, 0, -1, 0, nullptr);
+    EXPECT_EQ(width, length * AdvanceOf(font, c)) << length;
+    ++c;
+  }
+}
+
 TEST_F(FontTest, WhiteTextUnderATintIsExactlyTheTint) {
   Start(64, 48, 32);
   ClearScreen();
