@@ -34,6 +34,8 @@ void RunSoundDecoder(const uint8_t* data, size_t size);
 void RunRoundMap(const uint8_t* data, size_t size);
 void StartFontText();
 void RunFontText(const uint8_t* data, size_t size);
+void StartNetworkFraming();
+void RunNetworkFraming(const uint8_t* data, size_t size);
 
 std::vector<Bytes> BmpSeeds();
 std::vector<Bytes> TgaSeeds();
@@ -48,5 +50,6 @@ std::vector<Bytes> Mp3Seeds();
 std::vector<Bytes> OggSeeds();
 std::vector<Bytes> MapSeeds();
 std::vector<Bytes> FontSeeds();
+std::vector<Bytes> NetworkSeeds();
 
 }  // namespace tervalo::fuzz
