@@ -4,6 +4,7 @@
 #include "engine/core/system_state.h"
 #include "engine/core/window_mode.h"
 #include "engine/input/input_system.h"
+#include "engine/input/text_entry.h"
 #include "engine/network/network.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/thread.h"
@@ -96,7 +97,7 @@ int ProcessFrameEventsInner() {
   // input: TickJoypadVibration() is connected here.
   PumpNetWorkMessages(1);
   run.pump_guard = 1;
-  // input: ProcessTextEntryFrame() is connected here.
+  ProcessTextEntryFrame();
   run.pump_guard = 0;
   return run.quit != 0 ? -1 : 0;
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/kernel/thread.h"
+#include "platform/ime/ime.h"
 #include "platform/window/window_backend.h"
 #include "platform/winsock/winsock.h"
 
@@ -79,6 +80,7 @@ LRESULT DispatchMessageA(const MSG* message) {
     if (IsWindow(message->hwnd) != 0) procedure(message->hwnd, WM_TIMER, message->wParam, 0);
     return 0;
   }
+  PrepareImeMessage(*message);
   return SendMessageA(message->hwnd, message->message, message->wParam, message->lParam);
 }
 
