@@ -4,6 +4,7 @@
 #include "engine/core/system_state.h"
 #include "engine/core/window_mode.h"
 #include "engine/input/input_system.h"
+#include "engine/input/joypad_vibration.h"
 #include "engine/input/text_entry.h"
 #include "engine/network/network.h"
 #include "platform/kernel/clock.h"
@@ -94,7 +95,7 @@ int ProcessFrameEventsInner() {
   }
   // sound: PollMusicSegments() is connected here.
   PollKeyboard();
-  // input: TickJoypadVibration() is connected here.
+  TickJoypadVibration();
   PumpNetWorkMessages(1);
   run.pump_guard = 1;
   ProcessTextEntryFrame();

@@ -14,6 +14,7 @@
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/input/input_system.h"
+#include "engine/input/joypad_vibration.h"
 #include "engine/input/text_entry.h"
 #include "engine/network/network.h"
 #include "platform/window/cursor.h"
@@ -104,7 +105,7 @@ void HandleActivation(HWND window, WPARAM wParam) {
     }
     RedrawInactiveImage(0);
   }
-  // input: ApplyJoypadVibration() is connected here.
+  ApplyJoypadVibration();
   if (run.activation_callback != nullptr) run.activation_callback(run.active, run.activation_callback_data);
 }
 
