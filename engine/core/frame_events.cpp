@@ -6,6 +6,7 @@
 #include "engine/input/input_system.h"
 #include "engine/input/joypad_vibration.h"
 #include "engine/input/text_entry.h"
+#include "engine/sound/music.h"
 #include "engine/network/network.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/thread.h"
@@ -93,7 +94,7 @@ int ProcessFrameEventsInner() {
       if (GetCurrentThreadId() == run.window_thread && settings.menu_always_shown == 0) UpdateMenuAutoDisplay();
     }
   }
-  // sound: PollMusicSegments() is connected here.
+  PollMusicSegments();
   PollKeyboard();
   TickJoypadVibration();
   PumpNetWorkMessages(1);

@@ -11,6 +11,7 @@
 #include "engine/file/arc_file.h"
 #include "engine/graphics/graphics_system.h"
 #include "engine/image/memimg.h"
+#include "engine/sound/music.h"
 #include "engine/sound/sound.h"
 #include "engine/input/input_system.h"
 #include "engine/input/text_entry.h"
@@ -83,7 +84,7 @@ int ShutDownEngineInner() {
   run.ending = 1;
   // screen log: deleting its font (DestroyFont unless already deleted) is connected here.
   ShutDownNetWork();
-  // sound: DeleteCurrentMusic() is connected here.
+  DeleteCurrentMusic();
   // graphics: EndModelSystem() is connected here.
   EndGraphicsSystem();
   EndInputSystem();

@@ -17,6 +17,7 @@
 #include "engine/input/joypad_vibration.h"
 #include "engine/input/text_entry.h"
 #include "engine/network/network.h"
+#include "engine/sound/music.h"
 #include "platform/window/cursor.h"
 #include "platform/window/display.h"
 #include "platform/window/drop_files.h"
@@ -336,7 +337,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       HandleDroppedFiles(wParam);
       break;
     case MM_MCINOTIFY:
-      // sound: HandleMciNotify() is connected here.
+      HandleMciNotify();
       break;
     case MSG_INPUT_FLAG_A:
       return wParam == 1 ? SetInputFlagA() : ClearInputFlagA();

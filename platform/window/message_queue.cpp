@@ -5,6 +5,7 @@
 
 #include "platform/kernel/thread.h"
 #include "platform/ime/ime.h"
+#include "platform/mci/mci.h"
 #include "platform/window/window_backend.h"
 #include "platform/winsock/winsock.h"
 
@@ -54,6 +55,7 @@ int PeekMessageA(MSG* message, HWND filter, UINT remove) {
   if (message == nullptr || !IsQueueThread()) return 0;
   ActiveWindowBackend().pump_events();
   PollAsyncSockets();
+  PollMciNotifications();
   {
     std::lock_guard<std::mutex> lock(g_queue_mutex);
     auto it = std::find_if(g_queue.begin(), g_queue.end(),
