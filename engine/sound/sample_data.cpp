@@ -111,13 +111,7 @@ int PushSamplePlayerData(int player, const void* data, int bytes) {
   SampleDataRecord* record = GetSampleRecord(player);
   int result = -1;
   if (record != nullptr && record->sub_kind == SAMPLE_KIND_PLAYER && bytes >= 0 && (bytes == 0 || data != nullptr) &&
-      bytes % record->format.nBlockAlign == 0 && ReserveRingBuffer(&record->ring, bytes) == 0) {
-    RingBuffer& ring = record->ring;
-    int first = ring.write_offset + bytes > ring.size ? ring.size - ring.write_offset : bytes;
-    CopyBytes(ring.buffer + ring.write_offset, data, first);
-    CopyBytes(ring.buffer, static_cast<const uint8_t*>(data) + first, bytes - first);
-    ring.write_offset = first == bytes ? ring.write_offset + bytes : bytes - first;
-    ring.data_bytes += bytes;
+      bytes % record->format.nBlockAlign == 0 && WriteRingBuffer(&record->ring, data, bytes) == 0) {
     record->waiting_frames += bytes / record->format.nBlockAlign;
     result = 0;
   }
