@@ -14,6 +14,7 @@
 #include "platform/kernel/text_encoding.h"
 #include "platform/window/drop_files.h"
 #include "platform/window/sdl_video.h"
+#include "platform/window/virtual_mode.h"
 #include "platform/window/window_backend.h"
 
 namespace tervalo::platform {
@@ -206,6 +207,20 @@ void TranslateEditing(Uint32 window_id, const char* text, int cursor_chars) {
 
 void FinishImeOfWindow(WindowRecord* window, void*) { ImeFinishPump(window); }
 
+// Mouse positions in a full-screen window come back in the virtual screen's pixels.
+LPARAM MousePoint(uint32_t window_id, int x, int y) {
+  VirtualMode virtual_mode = CurrentVirtualMode();
+  SDL_Window* sdl_window = SDL_GetWindowFromID(window_id);
+  if (virtual_mode.active && sdl_window != nullptr &&
+      (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(sdl_window, &width, &height);
+    POINT point = MapToScreen(PlaceScreen(virtual_mode.mode.width, virtual_mode.mode.height, width, height), x, y);
+    return MakeLParam(point.x, point.y);
+  }
+  return MakeLParam(x, y);
+}
+
 void TranslateButton(const SDL_MouseButtonEvent& event) {
   HWND window = WindowOf(event.windowID);
   if (window == nullptr) return;
@@ -214,7 +229,7 @@ void TranslateButton(const SDL_MouseButtonEvent& event) {
   if (event.button == SDL_BUTTON_LEFT) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
   if (event.button == SDL_BUTTON_RIGHT) message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
   if (event.button == SDL_BUTTON_MIDDLE) message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-  if (message != 0) Post(window, message, 0, MakeLParam(event.x, event.y));
+  if (message != 0) Post(window, message, 0, MousePoint(event.windowID, event.x, event.y));
 }
 
 void TranslateDrop(const SDL_DropEvent& event) {
@@ -245,7 +260,7 @@ void PumpEvents() {
         TranslateEditing(event.editExt.windowID, event.editExt.text, event.editExt.start);
         SDL_free(event.editExt.text);
         break;
-      case SDL_MOUSEMOTION: Post(WindowOf(event.motion.windowID), WM_MOUSEMOVE, 0, MakeLParam(event.motion.x, event.motion.y)); break;
+      case SDL_MOUSEMOTION: Post(WindowOf(event.motion.windowID), WM_MOUSEMOVE, 0, MousePoint(event.motion.windowID, event.motion.x, event.motion.y)); break;
       case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: TranslateButton(event.button); break;
       case SDL_MOUSEWHEEL: Post(WindowOf(event.wheel.windowID), WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(event.wheel.y * 120)) << 16, 0); break;
       case SDL_DROPFILE: TranslateDrop(event.drop); break;

@@ -15,31 +15,10 @@
 #include "tests/graphics/test_scene.h"
 
 // Xlib's macros (None, Bool...) clash with GoogleTest's names, so X comes last.
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xutil.h>
+#include "tests/support/x11_capture.h"
 
 namespace tervalo::testing {
 namespace {
-
-// libX11 is reached through dlopen so that the engine's link line stays as it is.
-struct X11 {
-  void* library = nullptr;
-  Display* (*OpenDisplay)(const char*) = nullptr;
-  int (*CloseDisplay)(Display*) = nullptr;
-  int (*Sync)(Display*, int) = nullptr;
-  XImage* (*GetImage)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
-
-  bool Load() {
-    library = dlopen("libX11.so.6", RTLD_NOW);
-    if (library == nullptr) return false;
-    OpenDisplay = reinterpret_cast<decltype(OpenDisplay)>(dlsym(library, "XOpenDisplay"));
-    CloseDisplay = reinterpret_cast<decltype(CloseDisplay)>(dlsym(library, "XCloseDisplay"));
-    Sync = reinterpret_cast<decltype(Sync)>(dlsym(library, "XSync"));
-    GetImage = reinterpret_cast<decltype(GetImage)>(dlsym(library, "XGetImage"));
-    return OpenDisplay && CloseDisplay && Sync && GetImage;
-  }
-};
 
 TEST(ScreenshotTest, WindowShowsTheSoftwareScreenPixelForPixel) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
