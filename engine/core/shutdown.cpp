@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "engine/core/frame_events.h"
+#include "engine/core/layered_image.h"
 #include "engine/core/log.h"
 #include "engine/core/main_window.h"
 #include "engine/core/screen_log.h"
@@ -75,7 +76,7 @@ int DestroyMainWindow() {
   TIMECAPS caps{};
   timeGetDevCaps(&caps);
   timeEndPeriod(caps.period_min);
-  // layered window: deleting its bitmap is connected here.
+  DeleteLayeredWindowImage();
   g_SystemState.main_window = nullptr;
   return 0;
 }

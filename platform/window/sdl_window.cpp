@@ -1,5 +1,6 @@
 // sdl_window.cpp -- the window backend over SDL2: native windows, their events as messages, the instance lock.
 #include <SDL.h>
+#include <SDL_shape.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +36,18 @@ bool CreateNative(WindowRecord* window) {
   if ((window->style & WS_THICKFRAME) != 0) flags |= SDL_WINDOW_RESIZABLE;
   if (window->topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   const RECT& r = window->rect;
-  SDL_Window* native = SDL_CreateWindow(EngineTextToUtf8(window->title.c_str()).c_str(), r.left, r.top, r.right - r.left,
-                                        r.bottom - r.top, flags);
+  std::string title = EngineTextToUtf8(window->title.c_str());
+  SDL_Window* native = nullptr;
+  if ((window->ex_style & WS_EX_LAYERED) != 0) {
+    // A layered window is a shaped one, and must be a GL window from the start whatever the renderer:
+    // SDL would otherwise remake it at its first surface and lose the shape.
+    if (!EnsureSdlOpenGl()) return false;
+    native = SDL_CreateShapedWindow(title.c_str(), static_cast<unsigned>(r.left), static_cast<unsigned>(r.top),
+                                    static_cast<unsigned>(r.right - r.left), static_cast<unsigned>(r.bottom - r.top),
+                                    flags | SDL_WINDOW_OPENGL);
+  } else {
+    native = SDL_CreateWindow(title.c_str(), r.left, r.top, r.right - r.left, r.bottom - r.top, flags);
+  }
   if (native == nullptr) return false;
   window->native = native;
   if (window->visible) SDL_ShowWindow(native);
@@ -209,13 +220,9 @@ void FinishImeOfWindow(WindowRecord* window, void*) { ImeFinishPump(window); }
 
 // Mouse positions in a full-screen window come back in the virtual screen's pixels.
 LPARAM MousePoint(uint32_t window_id, int x, int y) {
-  VirtualMode virtual_mode = CurrentVirtualMode();
-  SDL_Window* sdl_window = SDL_GetWindowFromID(window_id);
-  if (virtual_mode.active && sdl_window != nullptr &&
-      (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) {
-    int width = 0, height = 0;
-    SDL_GetWindowSize(sdl_window, &width, &height);
-    POINT point = MapToScreen(PlaceScreen(virtual_mode.mode.width, virtual_mode.mode.height, width, height), x, y);
+  ScreenPlacement placement{};
+  if (VirtualScreenPlacement(SDL_GetWindowFromID(window_id), &placement)) {
+    POINT point = MapToScreen(placement, x, y);
     return MakeLParam(point.x, point.y);
   }
   return MakeLParam(x, y);
