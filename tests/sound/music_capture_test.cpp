@@ -142,6 +142,18 @@ TEST_F(MusicCaptureTest, ASecondOfOutputIsTheMixersRender) {
   EXPECT_TRUE(Samples(file, 0, 44100) == expected);
 }
 
+TEST_F(MusicCaptureTest, CaptureStopsAddingBeforeItsSizeFieldsWouldWrap) {
+  // As if nearly 4 GiB had been captured already: 100 frames of room are left.
+  const int64_t limit_frames = (0xFFFFFFFFLL - 46) / 4;
+  std::vector<uint8_t> file = Capture([&] {
+    g_MusicState.captured_frames = limit_frames - 100;
+    platform::Sleep(1000);
+  });
+  EXPECT_EQ(file.size(), 46u + 400u);
+  EXPECT_EQ(U32(file, 42), static_cast<uint32_t>(limit_frames * 4));  // 4294967248
+  EXPECT_EQ(U32(file, 4), static_cast<uint32_t>(limit_frames * 4 + 38));
+}
+
 TEST_F(MusicCaptureTest, MidiEqualsTheSynthesisersOwnRender) {
   WriteFileBytes("tune.mid", TwoNoteMidi());
   int music = LoadMusicHandle("tune.mid");
