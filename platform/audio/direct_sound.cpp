@@ -254,6 +254,8 @@ std::atomic<DirectSound*> g_active_device{nullptr};
 
 DirectSound* DirectSound::Active() { return g_active_device.load(); }
 
+bool DirectSound::OutputCaughtUp() { return output_ == nullptr || output_->CaughtUp(); }
+
 int64_t DirectSound::RenderedFrames() {
   std::lock_guard<std::mutex> lock(mutex_);
   return rendered_frames_;

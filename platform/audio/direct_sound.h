@@ -138,6 +138,8 @@ class DirectSound {
   // While the tap is on every rendered frame is also kept, until taken (the capture of the output).
   void SetCaptureTap(bool on);
   int TakeCapturedFrames(int16_t* out, int max_frames);
+  // Whether the output has rendered all that is due (always, but for a headless output behind its clock).
+  bool OutputCaughtUp();
   // The device whose output runs (made with start_output), or null.
   static DirectSound* Active();
 

@@ -56,13 +56,8 @@ class MusicCaptureTest : public EngineTest {
   }
   // The headless output renders as far as the virtual clock has gone, on its own thread: wait until it has.
   static void WaitOutputCaughtUp() {
-    int64_t last = -1;
-    for (int round = 0; round < 400; ++round) {
-      int64_t now = g_SoundState.direct_sound->RenderedFrames();
-      if (now == last) return;
-      last = now;
-      usleep(5000);
-    }
+    for (int round = 0; round < 10000 && !g_SoundState.direct_sound->OutputCaughtUp(); ++round) usleep(1000);
+    ASSERT_TRUE(g_SoundState.direct_sound->OutputCaughtUp());
   }
   // Captures while `during` runs (it moves the virtual clock); returns the captured file's bytes.
   template <typename During>
@@ -146,7 +141,9 @@ TEST_F(MusicCaptureTest, CaptureStopsAddingBeforeItsSizeFieldsWouldWrap) {
   // As if nearly 4 GiB had been captured already: 100 frames of room are left.
   const int64_t limit_frames = (0xFFFFFFFFLL - 46) / 4;
   std::vector<uint8_t> file = Capture([&] {
+    EnterSoundLock();  // the feeder reads it
     g_MusicState.captured_frames = limit_frames - 100;
+    LeaveSoundLock();
     platform::Sleep(1000);
   });
   EXPECT_EQ(file.size(), 46u + 400u);
@@ -276,8 +273,10 @@ TEST_F(MusicCaptureTest, SamplePlayerPlaysWhatWasPushed) {
   EXPECT_TRUE(Samples(file, 0, 4410) == pushed);
   std::vector<int16_t> after = Samples(file, 4410, 1000);
   EXPECT_TRUE(after == std::vector<int16_t>(2000, 0));  // then silence
+  EnterSoundLock();  // the feeder still refills the player
   EXPECT_EQ(record->waiting_frames, 0);
   EXPECT_NE(record->end_position, -1);
+  LeaveSoundLock();
   // Sample data is its own kind: the player's deletion by the other kind is refused.
   int data = AddSampleData(&wave, pushed.data(), 400);
   ASSERT_GE(data, 0);
