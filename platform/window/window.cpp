@@ -130,6 +130,10 @@ HWND FindWindowA(const char* class_name) {
   return nullptr;
 }
 
+bool OtherInstanceRunning(const char* class_name) {
+  return class_name != nullptr && ActiveWindowBackend().other_instance_running(class_name);
+}
+
 int ShowWindow(HWND window, int command) {
   if (Live(window) == nullptr) return 0;
   int was_visible = window->visible ? 1 : 0;

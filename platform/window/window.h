@@ -95,6 +95,8 @@ int IsWindow(HWND window);
 // A live window of the class, in this process or (sdl) another instance's; null when there is none.
 // Another process's window is answered with a non-null marker that is not a window of this process.
 HWND FindWindowA(const char* class_name);
+// True when a window of the class lives in another process (another instance of the program).
+bool OtherInstanceRunning(const char* class_name);
 int ShowWindow(HWND window, int command);
 int UpdateWindow(HWND window);
 int SetWindowTextA(HWND window, const char* title);

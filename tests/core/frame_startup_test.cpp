@@ -1,4 +1,7 @@
 // frame_startup_test.cpp -- start-up to shutdown on the headless window: window, log, failures and restarts.
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/main_window.h"
@@ -8,6 +11,7 @@
 #include "engine_fixture.h"
 #include "platform/kernel/timer_period.h"
 #include "platform/window/window.h"
+#include "platform/window/window_backend.h"
 
 using namespace tervalo;
 namespace pf = tervalo::platform;
@@ -162,6 +166,53 @@ TEST_F(EngineTest, SecondInstanceIsRefusedAndALaterStartUpWorks) {
   ASSERT_EQ(StartUpEngine(), 0);
   EXPECT_EQ(IsQuitRequested(), 0);
   EXPECT_NE(GetMainHwnd(), nullptr);
+}
+
+// A second instance started in the running one's folder is refused before it touches anything there: the
+// running instance's log stays byte for byte as it was, and the person starting it reads why on stderr.
+TEST_F(EngineTest, SecondInstanceOfAnotherProcessLeavesTheRunningLogAlone) {
+  std::string title = "Tervalo running " + std::to_string(getpid());
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t running = fork();
+  ASSERT_GE(running, 0);
+  if (running == 0) {
+    // The running instance: holds the class's instance lock until told to end.
+    char byte = pf::SdlWindowBackend().claim_instance(title.c_str()) ? 1 : 0;
+    (void)!write(ready[1], &byte, 1);
+    (void)!read(release[0], &byte, 1);
+    _exit(0);
+  }
+  char claimed = 0;
+  ASSERT_EQ(read(ready[0], &claimed, 1), 1);
+  ASSERT_EQ(claimed, 1);
+  const std::string running_log = "0:the running instance's own lines\r\n";
+  {
+    std::ofstream out(folder_ + "/Log.txt", std::ios::binary);
+    out << running_log;
+  }
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  pf::SetBackend(pf::Backend::Sdl);
+  SetMainWindowTitle(title.c_str());
+  ::testing::internal::CaptureStderr();
+  int result = StartUpEngine();
+  std::string said = ::testing::internal::GetCapturedStderr();
+  pf::SetBackend(pf::Backend::Headless);
+  unsetenv("SDL_VIDEODRIVER");
+  char end = 0;
+  (void)!write(release[1], &end, 1);
+  waitpid(running, nullptr, 0);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(IsQuitRequested(), 1);
+  EXPECT_EQ(Run().initialised, 0);
+  EXPECT_EQ(g_SystemState.starting, 0);
+  EXPECT_EQ(ReadLog(), running_log);
+  EXPECT_NE(said.find("already running"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST_F(EngineTest, FailedClassRegistrationUndoesItselfAndALaterStartUpWorks) {
