@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "engine/core/graphics_link.h"
@@ -82,6 +83,14 @@ int StartUpEngineInner() {
   ReadStartDirectory(g_SystemState.start_directory, sizeof g_SystemState.start_directory);
   SetLogFolder(g_SystemState.start_directory);
   CreateLogFile();
+  // No window nobody can see: without a display the engine stops here, saying why.
+  std::string no_display;
+  if (!OpenDisplay(&no_display)) {
+    WriteLogFormat("no display: %s", no_display.c_str());
+    SayOnStderr("no display: %s", no_display.c_str());
+    g_SystemState.starting = 0;
+    return -1;
+  }
 
   int desktop_bits = GetDesktopColorBits();
   if ((desktop_bits == 24 && g_SystemState.window_mode == 1) || GetScreenColorBits() == 24) {

@@ -7,6 +7,7 @@
 #include "platform/window/clipboard.h"
 #include "platform/window/cursor.h"
 #include "platform/window/display.h"
+#include "platform/window/sdl_video.h"
 #include "platform/window/window_backend.h"
 
 namespace tervalo::platform {
@@ -20,6 +21,8 @@ void PostDisplayChange(WindowRecord* window, void* data) {
   PostMessageA(window, WM_DISPLAYCHANGE, static_cast<WPARAM>(mode->bits), MakeLParam(mode->width, mode->height));
 }
 }  // namespace
+
+bool OpenDisplay(std::string* reason) { return IsHeadless() || EnsureSdlVideo(reason); }
 
 const DesktopBackend& ActiveDesktopBackend() { return IsHeadless() ? HeadlessDesktopBackend() : SdlDesktopBackend(); }
 

@@ -1,8 +1,12 @@
 // sdl_video.h -- starts SDL's video subsystem once, on first use by any window or desktop call.
 #pragma once
 
+#include <string>
+
 namespace tervalo::platform {
 
-bool EnsureSdlVideo();
+// False when video cannot start or would only start on an invisible driver nobody asked for; `reason`
+// (may be null) then says why, for the person at the terminal.
+bool EnsureSdlVideo(std::string* reason = nullptr);
 
 }  // namespace tervalo::platform

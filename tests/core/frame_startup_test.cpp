@@ -1,4 +1,5 @@
 // frame_startup_test.cpp -- start-up to shutdown on the headless window: window, log, failures and restarts.
+#include <SDL.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -213,6 +214,62 @@ TEST_F(EngineTest, SecondInstanceOfAnotherProcessLeavesTheRunningLogAlone) {
   EXPECT_EQ(ReadLog(), running_log);
   EXPECT_NE(said.find("already running"), std::string::npos) << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+// Keeps the named environment variables for a test and puts them back.
+class SavedEnvironment {
+ public:
+  explicit SavedEnvironment(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      const char* value = std::getenv(name);
+      saved_.push_back({name, value != nullptr, value != nullptr ? value : ""});
+    }
+  }
+  ~SavedEnvironment() {
+    for (const Saved& s : saved_) {
+      if (s.set) setenv(s.name, s.value.c_str(), 1);
+      else unsetenv(s.name);
+    }
+  }
+
+ private:
+  struct Saved {
+    const char* name;
+    bool set;
+    std::string value;
+  };
+  std::vector<Saved> saved_;
+};
+
+// With no display to show a window on, the real backend does not run invisibly: start-up fails and says so
+// on stderr and in the log. Neither when no display is named nor when the one named cannot be opened.
+TEST_F(EngineTest, NoDisplayRefusesStartUpWithOneLine) {
+  const char* variables[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TERVALO_PLATFORM", "XDG_RUNTIME_DIR"};
+  SavedEnvironment saved({variables[0], variables[1], variables[2], variables[3], variables[4]});
+  const char* displays[] = {nullptr, ":4095"};
+  for (const char* display : displays) {
+    SCOPED_TRACE(display != nullptr ? display : "no DISPLAY");
+    for (const char* name : variables) unsetenv(name);
+    if (display != nullptr) setenv("DISPLAY", display, 1);
+    setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);  // a session's own folder, as a desktop login gives one
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    pf::SetBackend(pf::Backend::Sdl);
+    SetMainWindowTitle(("Tervalo no display " + std::to_string(getpid())).c_str());
+    ::testing::internal::CaptureStderr();
+    int result = StartUpEngine();
+    std::string said = ::testing::internal::GetCapturedStderr();
+    bool video_left_running = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    ShutDownEngine();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    pf::SetBackend(pf::Backend::Headless);
+
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(GetMainHwnd(), nullptr);
+    EXPECT_FALSE(video_left_running);
+    EXPECT_NE(said.find(": no display: "), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_TRUE(LogHas("no display: "));
+  }
 }
 
 TEST_F(EngineTest, FailedClassRegistrationUndoesItselfAndALaterStartUpWorks) {
