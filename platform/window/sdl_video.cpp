@@ -11,6 +11,12 @@
 namespace tervalo::platform {
 namespace {
 
+void ReportSdlFailure(const char* what, const char* why) {
+  OutputDebugStringA(what);
+  OutputDebugStringA(why);
+  OutputDebugStringA("\n");
+}
+
 bool EnvironmentIs(const char* name, const char* value) {
   const char* set = std::getenv(name);
   return set != nullptr && std::strcmp(set, value) == 0;
@@ -35,6 +41,9 @@ bool InvisibleAllowed() {
 
 bool EnsureSdlVideo(std::string* reason) {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+  // A window's surface is SDL's own framebuffer (X11 shared memory), not a texture drawn through OpenGL:
+  // under a software OpenGL that path costs several times the frame itself.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   std::string why;
   // Without a named display only an asked-for driver is tried: probing the window systems would find none
   // and only leave their own complaints on the terminal.
@@ -43,19 +52,27 @@ bool EnsureSdlVideo(std::string* reason) {
   } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = SDL_GetError();
   } else if (InvisibleDriver(SDL_GetCurrentVideoDriver()) && !InvisibleAllowed()) {
-    const char* display = std::getenv("DISPLAY");
-    why = std::string("the display ") + (display != nullptr ? display : std::getenv("WAYLAND_DISPLAY")) +
-          " cannot be opened (SDL_VIDEODRIVER=offscreen runs without one)";
+    const char* display = EnvironmentSet("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");
+    why = std::string("the display ") + display + " cannot be opened (SDL_VIDEODRIVER=offscreen runs without one)";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   } else {
-    // Windows are made for OpenGL; the library stays loaded for the process rather than being unloaded and
-    // loaded again with each window.
-    SDL_GL_LoadLibrary(nullptr);
     return true;
   }
-  OutputDebugStringA(("SDL video start failed: " + why + "\n").c_str());
+  ReportSdlFailure("SDL video start failed: ", why.c_str());
   if (reason != nullptr) *reason = why;
   return false;
+}
+
+bool EnsureSdlOpenGl() {
+  static bool loaded = false;
+  if (loaded) return true;
+  // Loaded once and kept for the process rather than unloaded and loaded again with each GL window.
+  if (SDL_GL_LoadLibrary(nullptr) != 0) {
+    ReportSdlFailure("OpenGL library load failed: ", SDL_GetError());
+    return false;
+  }
+  loaded = true;
+  return true;
 }
 
 }  // namespace tervalo::platform
