@@ -194,7 +194,8 @@ int CreateMainWindow() {
 
   if (settings.user_window == 0) {
     run.creating = 1;
-    WNDCLASSEXA window_class{0x3 /* CS_HREDRAW | CS_VREDRAW */, MainWindowProc, g_SystemState.class_name};
+    WNDCLASSEXA window_class{0x3 /* CS_HREDRAW | CS_VREDRAW */, MainWindowProc, g_SystemState.class_name,
+                             LoadMainWindowIcon(g_SystemState.icon_id)};
     WriteLogText("ウインドウクラスを登録します... ");
     if (RegisterClassExA(&window_class) == 0) {
       WriteLogText("ウインドウクラスの登録に失敗しました\n");

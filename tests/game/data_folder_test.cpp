@@ -10,24 +10,15 @@
 #include <string>
 
 #include "game/data_folder.h"
+#include "scratch_folder.h"
 
 namespace {
 
 using tumblewick::DataSearch;
 using tumblewick::FindDataFolder;
 
-class DataFolderTest : public ::testing::Test {
+class DataFolderTest : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tumblewick_folder_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
-  }
-  void TearDown() override {
-    EXPECT_EQ(chdir(saved_cwd_), 0);
-    EXPECT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0);
-  }
   // Folders (and a data/ with the title's pictures) under the test's root.
   void MakeFolder(const std::string& relative) const { ASSERT_EQ(std::system(("mkdir -p '" + root_ + "/" + relative + "'").c_str()), 0); }
   void MakeData(const std::string& relative) const {
@@ -38,8 +29,6 @@ class DataFolderTest : public ::testing::Test {
           .write(reinterpret_cast<const char*>(png_signature), 8);
     }
   }
-  std::string root_;
-  char saved_cwd_[4096] = {};
 };
 
 TEST_F(DataFolderTest, StartDirectoryThenBesideTheProgramThenItsParent) {

@@ -1,5 +1,4 @@
 // screenshot_test.cpp -- under an X display, the window's pixels equal the software screen, widened once.
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,33 +12,13 @@
 #include "platform/gdi/screen_output.h"
 #include "platform/window/window.h"
 #include "tests/graphics/test_scene.h"
-
-// Xlib's macros (None, Bool...) clash with GoogleTest's names, so X comes last.
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xutil.h>
+// Last: Xlib's macros clash with GoogleTest's names.
+#include "tests/support/x11_window.h"
 
 namespace tervalo::testing {
 namespace {
 
-// libX11 is reached through dlopen so that the engine's link line stays as it is.
-struct X11 {
-  void* library = nullptr;
-  Display* (*OpenDisplay)(const char*) = nullptr;
-  int (*CloseDisplay)(Display*) = nullptr;
-  int (*Sync)(Display*, int) = nullptr;
-  XImage* (*GetImage)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
-
-  bool Load() {
-    library = dlopen("libX11.so.6", RTLD_NOW);
-    if (library == nullptr) return false;
-    OpenDisplay = reinterpret_cast<decltype(OpenDisplay)>(dlsym(library, "XOpenDisplay"));
-    CloseDisplay = reinterpret_cast<decltype(CloseDisplay)>(dlsym(library, "XCloseDisplay"));
-    Sync = reinterpret_cast<decltype(Sync)>(dlsym(library, "XSync"));
-    GetImage = reinterpret_cast<decltype(GetImage)>(dlsym(library, "XGetImage"));
-    return OpenDisplay && CloseDisplay && Sync && GetImage;
-  }
-};
+using x11_support::X11;
 
 TEST(ScreenshotTest, WindowShowsTheSoftwareScreenPixelForPixel) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
@@ -60,16 +39,12 @@ TEST(ScreenshotTest, WindowShowsTheSoftwareScreenPixelForPixel) {
     ASSERT_EQ(PresentScreen(), 0);
   }
 
-  auto* window = static_cast<SDL_Window*>(platform::GetNativeWindow(GetMainHwnd()));
-  ASSERT_NE(window, nullptr);
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
-  ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+  Window window = x11_support::MainXWindow();
+  ASSERT_NE(window, 0u);
   Display* display = x11.OpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
   x11.Sync(display, 0);
-  XImage* shot = x11.GetImage(display, info.info.x11.window, 0, 0, 64, 48, AllPlanes, ZPixmap);
+  XImage* shot = x11.GetImage(display, window, 0, 0, 64, 48, AllPlanes, ZPixmap);
   ASSERT_NE(shot, nullptr);
 
   const MEMIMG* screen = g_GraphicsState.software_screen;
