@@ -104,7 +104,12 @@ void WaitForFlipPacing() {
     return;
   }
   platform::Sleep(0);
-  while (NowMicroseconds() - s.last_flip_time_us < target) platform::Sleep(1);
+  // The whole milliseconds still to wait in one sleep, not one wake-up per millisecond: the same end, since
+  // each round still stops at the first millisecond past the target.
+  for (int64_t left = target - (NowMicroseconds() - s.last_flip_time_us); left > 0;
+       left = target - (NowMicroseconds() - s.last_flip_time_us)) {
+    platform::Sleep(static_cast<uint32_t>((left + 999) / 1000));
+  }
   WaitForBlank();
   s.last_flip_time_us = NowMicroseconds();
 }
