@@ -249,6 +249,9 @@ TEST_F(EngineTest, NoDisplayRefusesStartUpWithOneLine) {
   const char* displays[] = {nullptr, ":4095"};
   for (const char* display : displays) {
     SCOPED_TRACE(display != nullptr ? display : "no DISPLAY");
+    // With a display named but unreachable SDL tries its console driver, which a machine with a graphics
+    // card (and the rights to it) may well open: there is a display then.
+    if (display != nullptr && access("/dev/dri/card0", F_OK) == 0) continue;
     for (const char* name : variables) unsetenv(name);
     if (display != nullptr) setenv("DISPLAY", display, 1);
     setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);  // a session's own folder, as a desktop login gives one
