@@ -104,12 +104,5 @@ void BM_GameFrameWindow(benchmark::State& state) { RunRound(state, false); }
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::RegisterBenchmark("GameFrame/headless", BM_GameFrameHeadless)->Iterations(1)->Unit(benchmark::kSecond);
-  const char* display = std::getenv("DISPLAY");
-  if (display != nullptr && display[0] != '\0')
-    benchmark::RegisterBenchmark("GameFrame/window", BM_GameFrameWindow)->Iterations(1)->Unit(benchmark::kSecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunHeadlessAndWindow(argc, argv, "GameFrame", BM_GameFrameHeadless, BM_GameFrameWindow);
 }

@@ -1,6 +1,7 @@
 // game_run.h -- what the game benches share: a scratch folder that sees the game's data, and CPU clocks.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -46,6 +47,19 @@ inline double CpuMilliseconds(clockid_t clock) {
   timespec t{};
   clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// Runs `name`/headless, and `name`/window when a display is there (each once, timed in seconds).
+inline int RunHeadlessAndWindow(int argc, char** argv, const std::string& name, void (*headless)(benchmark::State&),
+                                void (*window)(benchmark::State&)) {
+  benchmark::RegisterBenchmark((name + "/headless").c_str(), headless)->Iterations(1)->Unit(benchmark::kSecond);
+  const char* display = std::getenv("DISPLAY");
+  if (display != nullptr && display[0] != '\0')
+    benchmark::RegisterBenchmark((name + "/window").c_str(), window)->Iterations(1)->Unit(benchmark::kSecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace bench

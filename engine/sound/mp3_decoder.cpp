@@ -58,6 +58,31 @@ int64_t EncoderAddedSamples(SoundDecoderRecord* decoder, int64_t frame_start, co
   return added;
 }
 
+// A stream starts at a frame header followed back to back by frames of the same version, layer and rate:
+// kStreamFrames in a row, or, for a sound that short, every frame of data that holds nothing else (from
+// its start exactly to its end). Random bytes hold a sync word every few hundred bytes; chained headers
+// almost never.
+constexpr int kStreamFrames = 3;
+
+bool StartsStream(SoundDecoderRecord* decoder, int64_t at, const MpegAudioHeader& first, int64_t data_begin,
+                  int64_t limit) {
+  int64_t next = at + first.frame_bytes;
+  for (int chained = 1; chained < kStreamFrames; ++chained) {
+    if (next == limit && at == data_begin) return true;
+    if (next > limit) return false;
+    uint8_t bytes[4];
+    MpegAudioHeader header{};
+    decoder->reader.ops.SeekProc(decoder->reader.stream, static_cast<int>(next), 0);
+    if (ReadStreamBytes(decoder, bytes, 4) != 4 || ParseMpegAudioHeader(&header, bytes) != 0 ||
+        header.frame_bytes == 0 || header.mpeg2 != first.mpeg2 || header.layer_index != first.layer_index ||
+        header.sample_rate != first.sample_rate) {
+      return false;
+    }
+    next += header.frame_bytes;
+  }
+  return true;
+}
+
 }  // namespace
 
 int ParseMpegAudioHeader(MpegAudioHeader* header, const uint8_t bytes[4]) {
@@ -120,9 +145,19 @@ int OpenMp3AcmDecoder(SoundDecoderRecord* decoder) {
     if ((bytes[1] & 0xF0) != 0xF0) continue;
     if (ReadStreamBytes(decoder, bytes + 2, 2) != 2) break;
     MpegAudioHeader header{};
-    if (ParseMpegAudioHeader(&header, bytes) != 0 || header.frame_bytes == 0) return -1;
     int64_t frame_start = ops.TellProc(stream) - 4;
-    if (data_start < 0) data_start = frame_start;
+    if (data_start < 0) {
+      // Until the stream is found, a sync word that does not start one is passed over byte by byte.
+      bool starts = ParseMpegAudioHeader(&header, bytes) == 0 && header.frame_bytes > 0 &&
+                    StartsStream(decoder, frame_start, header, leading, limit);
+      if (!starts) {
+        ops.SeekProc(stream, static_cast<int>(frame_start + 1), 0);
+        continue;
+      }
+      data_start = frame_start;
+    } else if (ParseMpegAudioHeader(&header, bytes) != 0 || header.frame_bytes == 0) {
+      return -1;
+    }
     total_frames += header.samples_per_frame;
     int64_t frame_end = frame_start + header.frame_bytes;
     if (frame_end >= limit) {
@@ -133,19 +168,13 @@ int OpenMp3AcmDecoder(SoundDecoderRecord* decoder) {
     ops.SeekProc(stream, static_cast<int>(frame_end), 0);
   }
   if (data_start < 0 || data_end <= data_start || total_frames > 0x7FFFFFFF) return -1;
-  MpegAudioHeader opening{};
-  uint8_t first_bytes[4];
-  ops.SeekProc(stream, static_cast<int>(data_start), 0);
-  if (ReadStreamBytes(decoder, first_bytes, 4) == 4 && ParseMpegAudioHeader(&opening, first_bytes) == 0) {
-    total_frames -= EncoderAddedSamples(decoder, data_start, opening);
-    if (total_frames < 0) total_frames = 0;
-  }
-  acm.total_frames = static_cast<int32_t>(total_frames);
 
   uint8_t first[4];
   ops.SeekProc(stream, static_cast<int>(data_start), 0);
   MpegAudioHeader header{};
   if (ReadStreamBytes(decoder, first, 4) != 4 || ParseMpegAudioHeader(&header, first) != 0) return -1;
+  total_frames -= EncoderAddedSamples(decoder, data_start, header);
+  acm.total_frames = static_cast<int32_t>(total_frames < 0 ? 0 : total_frames);
   uint32_t format_size = 0;
   if (acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &format_size) != 0 || format_size < 30) format_size = 30;
   acm.source_format = static_cast<uint8_t*>(AllocTrackedMemoryZeroed(format_size, __FILE__, __LINE__));
