@@ -2,8 +2,10 @@
 #include <unistd.h>
 
 #include "engine/core/frame_events.h"
+#include "engine/core/layered_image.h"
 #include "engine/core/log.h"
 #include "engine/core/main_window.h"
+#include "engine/core/screen_log.h"
 #include "engine/core/startup.h"
 #include "engine/core/system_state.h"
 #include "engine/core/tracked_memory.h"
@@ -70,7 +72,7 @@ int DestroyMainWindow() {
   TIMECAPS caps{};
   timeGetDevCaps(&caps);
   timeEndPeriod(caps.period_min);
-  // layered window: deleting its bitmap is connected here.
+  DeleteLayeredWindowImage();
   g_SystemState.main_window = nullptr;
   return 0;
 }
@@ -78,7 +80,7 @@ int DestroyMainWindow() {
 int ShutDownEngineInner() {
   WindowRunState& run = g_SystemState.run;
   run.ending = 1;
-  // screen log: deleting its font (DestroyFont unless already deleted) is connected here.
+  EndScreenLog();
   // network: ShutDownNetWork() is connected here.
   // sound: DeleteCurrentMusic() is connected here.
   // graphics: EndModelSystem() is connected here.

@@ -15,6 +15,7 @@
 #include "engine/sound/sound.h"
 #include "engine/core/log.h"
 #include "engine/core/main_window.h"
+#include "engine/core/screen_log.h"
 #include "engine/core/system_report.h"
 #include "engine/core/system_state.h"
 #include "engine/core/user_message.h"
@@ -135,7 +136,7 @@ int StartUpEngineInner() {
   g_SystemState.run.initialised = 1;
   if (g_SystemState.window_mode == 0 && settings.user_window == 0 && settings.no_own_window == 0)
     ForceForegroundWindow(g_SystemState.main_window, 1);
-  // screen log: InitScreenLog() is connected here.
+  InitScreenLog();
   SelectDrawTarget(DRAW_TARGET_BACK);
   SelectDrawTarget(DRAW_TARGET_FRONT);
   if (settings.skip_graphics == 0) {

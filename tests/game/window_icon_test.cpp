@@ -17,7 +17,7 @@
 #include "platform/window/window.h"
 #include "scratch_folder.h"
 // Last: Xlib's macros clash with GoogleTest's names.
-#include "tests/support/x11_window.h"
+#include "tests/support/x11_capture.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ using WindowIconTest = MainWindowIconTest;
 // What the window system shows: the window's _NET_WM_ICON holds width, height and the icon's ARGB pixels.
 TEST_F(WindowIconTest, TheXWindowCarriesTheIconPicture) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  x11_support::X11 x11;
+  tervalo::testing::X11 x11;
   ASSERT_TRUE(x11.Load());
   setenv("SDL_VIDEODRIVER", "x11", 1);
   pf::SetBackend(pf::Backend::Sdl);
@@ -121,7 +121,7 @@ TEST_F(WindowIconTest, TheXWindowCarriesTheIconPicture) {
   tervalo::SetMainWindowTitle(("Icon window " + std::to_string(getpid())).c_str());
   ASSERT_EQ(tervalo::StartUpEngine(), 0);
   tervalo::ProcessFrameEvents();
-  Window window = x11_support::MainXWindow();
+  Window window = tervalo::testing::XWindowOf(static_cast<SDL_Window*>(pf::GetNativeWindow(tervalo::GetMainHwnd())));
   ASSERT_NE(window, 0u);
 
   Display* display = x11.OpenDisplay(nullptr);

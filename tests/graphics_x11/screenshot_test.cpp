@@ -1,9 +1,12 @@
 // screenshot_test.cpp -- under an X display, the window's pixels equal the software screen, widened once.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "engine/core/screen_log.h"
 #include "engine/core/system_state.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/image/memimg.h"
@@ -12,13 +15,12 @@
 #include "platform/gdi/screen_output.h"
 #include "platform/window/window.h"
 #include "tests/graphics/test_scene.h"
-// Last: Xlib's macros clash with GoogleTest's names.
-#include "tests/support/x11_window.h"
+
+// Xlib's macros (None, Bool...) clash with GoogleTest's names, so X comes last.
+#include "tests/support/x11_capture.h"
 
 namespace tervalo::testing {
 namespace {
-
-using x11_support::X11;
 
 TEST(ScreenshotTest, WindowShowsTheSoftwareScreenPixelForPixel) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
@@ -39,12 +41,16 @@ TEST(ScreenshotTest, WindowShowsTheSoftwareScreenPixelForPixel) {
     ASSERT_EQ(PresentScreen(), 0);
   }
 
-  Window window = x11_support::MainXWindow();
-  ASSERT_NE(window, 0u);
+  auto* window = static_cast<SDL_Window*>(platform::GetNativeWindow(GetMainHwnd()));
+  ASSERT_NE(window, nullptr);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+  ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
   Display* display = x11.OpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
   x11.Sync(display, 0);
-  XImage* shot = x11.GetImage(display, window, 0, 0, 64, 48, AllPlanes, ZPixmap);
+  XImage* shot = x11.GetImage(display, info.info.x11.window, 0, 0, 64, 48, AllPlanes, ZPixmap);
   ASSERT_NE(shot, nullptr);
 
   const MEMIMG* screen = g_GraphicsState.software_screen;
@@ -66,6 +72,58 @@ TEST(ScreenshotTest, WindowShowsTheSoftwareScreenPixelForPixel) {
   ShutDownEngine();
   for (const char* name : {"/sprite.png", "/sheet.bmp", "/photo.jpg"}) unlink((std::string(folder) + name).c_str());
   rmdir(folder);
+}
+
+
+// Presents the on-screen log (white lines with a black outline over black) and returns the picture shown.
+std::vector<uint32_t> PresentTheLog(platform::Backend backend, X11* x11) {
+  platform::SetBackend(backend);
+  platform::ResetPresentCapture();
+  EXPECT_EQ(RequestScreenMode(64, 48, 16, 60), 0);
+  ChangeWindowMode(1);
+  EXPECT_EQ(StartUpEngine(), 0);
+  SelectDrawTarget(DRAW_TARGET_BACK);
+  for (int i = 0; i < SCREEN_LOG_LINES; ++i) std::snprintf(g_ScreenLogState.lines[i], SCREEN_LOG_LINE_BYTES, "Ab%d", i);
+  g_ScreenLogState.shown = 1;
+  std::vector<uint32_t> shown(64 * 48, 0);
+  for (int i = 0; i < 3; ++i) {
+    ProcessFrameEvents();
+    ClearDrawTarget(nullptr);
+    EXPECT_EQ(PresentScreen(), 0);
+  }
+  if (backend == platform::Backend::Headless) {
+    platform::WindowPicture p = platform::GetLastPresentedPicture();
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) shown[static_cast<size_t>(y * 64 + x)] = p.pixels[y * p.width + x] & 0xFFFFFF;
+  } else {
+    auto* window = static_cast<SDL_Window*>(platform::GetNativeWindow(GetMainHwnd()));
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    EXPECT_TRUE(SDL_GetWindowWMInfo(window, &info));
+    Display* display = x11->OpenDisplay(nullptr);
+    x11->Sync(display, 0);
+    XImage* shot = x11->GetImage(display, info.info.x11.window, 0, 0, 64, 48, AllPlanes, ZPixmap);
+    for (int y = 0; y < 48 && shot != nullptr; ++y)
+      for (int x = 0; x < 64; ++x) shown[static_cast<size_t>(y * 64 + x)] = XGetPixel(shot, x, y) & 0xFFFFFF;
+    if (shot != nullptr) XDestroyImage(shot);
+    x11->CloseDisplay(display);
+  }
+  g_ScreenLogState.shown = 0;
+  ShutDownEngine();
+  return shown;
+}
+
+TEST(ScreenshotTest, TheOnScreenLogShowsUnderXAsItDoesHeadless) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  X11 x11;
+  ASSERT_TRUE(x11.Load());
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  std::vector<uint32_t> headless = PresentTheLog(platform::Backend::Headless, &x11);
+  std::vector<uint32_t> window = PresentTheLog(platform::Backend::Sdl, &x11);
+  int white = 0;
+  for (uint32_t p : headless) white += p == 0xFFFFFF ? 1 : 0;
+  EXPECT_GT(white, 20);  // the three lines' text is there
+  EXPECT_EQ(window, headless);
 }
 
 }  // namespace

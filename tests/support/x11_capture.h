@@ -1,19 +1,17 @@
-// x11_window.h -- test support under an X display: libX11 reached through dlopen (so that the engine's link
-// line stays as it is) and the X window behind the engine's main window.
+// x11_capture.h -- reading a window's pixels and properties back from the X server, for the tests that run
+// under Xvfb.
 #pragma once
 
 #include <dlfcn.h>
 
-#include "engine/core/system_state.h"
-#include "platform/window/window.h"
-
-// Xlib's macros (None, Bool...) clash with GoogleTest's names, so X comes after GoogleTest.
+// Xlib's macros (None, Bool...) clash with GoogleTest's names, so include this header last.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
 
-namespace x11_support {
+namespace tervalo::testing {
 
+// libX11 is reached through dlopen so that the engine's link line stays as it is.
 struct X11 {
   void* library = nullptr;
   Display* (*OpenDisplay)(const char*) = nullptr;
@@ -39,14 +37,12 @@ struct X11 {
   }
 };
 
-// The X window of the engine's main window; 0 when it has none (not on SDL's X11 driver).
-inline Window MainXWindow() {
-  auto* window = static_cast<SDL_Window*>(tervalo::platform::GetNativeWindow(tervalo::GetMainHwnd()));
-  if (window == nullptr) return 0;
+// The X window behind an SDL window; 0 when it is not on SDL's X11 driver.
+inline Window XWindowOf(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
   return info.info.x11.window;
 }
 
-}  // namespace x11_support
+}  // namespace tervalo::testing
