@@ -13,15 +13,12 @@ namespace tervalo::platform {
 namespace {
 // In a full-screen window the virtual screen is shown centred at its largest whole scale on black.
 bool PresentScaledToVirtualMode(SDL_Window* sdl_window, SDL_Surface* surface, const WindowPicture& picture) {
+  ScreenPlacement place{};
+  if (!VirtualScreenPlacement(sdl_window, &place)) return false;
   VirtualMode virtual_mode = CurrentVirtualMode();
-  if (!virtual_mode.active ||
-      (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != SDL_WINDOW_FULLSCREEN_DESKTOP) {
-    return false;
-  }
   int width = std::min(picture.width, virtual_mode.mode.width);
   int height = std::min(picture.height, virtual_mode.mode.height);
   if (width <= 0 || height <= 0) return false;
-  ScreenPlacement place = PlaceScreen(width, height, surface->w, surface->h);
   SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels, width, height, 32, picture.width * 4,
                                                            SDL_PIXELFORMAT_RGB888);
   if (source == nullptr) return false;
@@ -48,7 +45,9 @@ bool SdlWindowClientSize(void* window, int* width, int* height) {
 
 bool SdlOpenWindowRows(void* window, WindowRows* rows) {
   SDL_Window* sdl_window = SdlWindowOf(window);
-  if (sdl_window == nullptr) return false;
+  ScreenPlacement placement{};
+  // A full-screen window shows the virtual screen scaled: that goes through the kept picture.
+  if (sdl_window == nullptr || VirtualScreenPlacement(sdl_window, &placement)) return false;
   SDL_Surface* surface = SDL_GetWindowSurface(sdl_window);
   if (surface == nullptr || (surface->format->format != SDL_PIXELFORMAT_RGB888 &&
                              surface->format->format != SDL_PIXELFORMAT_ARGB8888)) {

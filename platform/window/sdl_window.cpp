@@ -212,13 +212,9 @@ void TranslateText(const SDL_TextInputEvent& event) {
 
 // Mouse positions in a full-screen window come back in the virtual screen's pixels.
 LPARAM MousePoint(uint32_t window_id, int x, int y) {
-  VirtualMode virtual_mode = CurrentVirtualMode();
-  SDL_Window* sdl_window = SDL_GetWindowFromID(window_id);
-  if (virtual_mode.active && sdl_window != nullptr &&
-      (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) {
-    int width = 0, height = 0;
-    SDL_GetWindowSize(sdl_window, &width, &height);
-    POINT point = MapToScreen(PlaceScreen(virtual_mode.mode.width, virtual_mode.mode.height, width, height), x, y);
+  ScreenPlacement placement{};
+  if (VirtualScreenPlacement(SDL_GetWindowFromID(window_id), &placement)) {
+    POINT point = MapToScreen(placement, x, y);
     return MakeLParam(point.x, point.y);
   }
   return MakeLParam(x, y);

@@ -27,6 +27,10 @@ struct ScreenPlacement {
 };
 ScreenPlacement PlaceScreen(int width, int height, int window_width, int window_height);
 
+// The placement of the virtual screen in `sdl_window` (an SDL_Window*) while the window covers the desktop
+// for the virtual mode; false when no virtual mode is on or the window is not full screen.
+bool VirtualScreenPlacement(void* sdl_window, ScreenPlacement* placement);
+
 // A window point back in screen pixels under that placement.
 POINT MapToScreen(const ScreenPlacement& placement, int x, int y);
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -40,6 +41,19 @@ inline D3DPRESENT_PARAMETERS WindowedParameters(HWND window, int width, int heig
   parameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
   parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
   return parameters;
+}
+
+// A shown window on SDL's X11 driver that can carry an OpenGL context (window tests under Xvfb); null
+// when it cannot be made.
+inline HWND OpenX11GlWindow(const char* class_name, WNDPROC procedure, int width, int height) {
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  SetBackend(Backend::Sdl);
+  SetOpenGlWindows(true);
+  WNDCLASSEXA window_class{0, procedure, class_name};
+  if (RegisterClassExA(&window_class) == 0) return nullptr;
+  HWND window = CreateWindowExA(0, class_name, "device", WS_POPUP, 0, 0, width, height);
+  if (window != nullptr) ShowWindow(window, SW_SHOW);
+  return window;
 }
 
 inline constexpr DWORD kRhwFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;

@@ -16,14 +16,8 @@ TEST(D3D9WindowTest, WindowShowsTheBackBufferPixelForPixel) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   X11 x11;
   ASSERT_TRUE(x11.Load());
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  SetBackend(Backend::Sdl);
-  SetOpenGlWindows(true);
-  WNDCLASSEXA window_class{0, DefWindowProcA, "D3D9WindowTest"};
-  ASSERT_NE(RegisterClassExA(&window_class), 0);
-  HWND window = CreateWindowExA(0, "D3D9WindowTest", "device", WS_POPUP, 0, 0, 64, 48);
+  HWND window = OpenX11GlWindow("D3D9WindowTest", DefWindowProcA, 64, 48);
   ASSERT_NE(window, nullptr);
-  ShowWindow(window, SW_SHOW);
 
   IDirect3D9Ex* d3d = nullptr;
   ASSERT_EQ(Direct3DCreate9Ex(D3D_SDK_VERSION, &d3d), D3D_OK);
