@@ -4,6 +4,7 @@
 #include "engine/core/system_state.h"
 #include "engine/core/window_mode.h"
 #include "engine/input/input_system.h"
+#include "engine/network/network.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/thread.h"
 #include "platform/window/cursor.h"
@@ -68,7 +69,7 @@ void PumpMessages() {
       pass_done = false;
     }
     if (!RunsFreely()) {
-      // network: PumpNetWorkMessages(1) is connected here.
+      PumpNetWorkMessages(1);
       // movies: RepositionMovieOverlays() is connected here.
       Sleep(1);
     }
@@ -93,7 +94,7 @@ int ProcessFrameEventsInner() {
   // sound: PollMusicSegments() is connected here.
   PollKeyboard();
   // input: TickJoypadVibration() is connected here.
-  // network: PumpNetWorkMessages(1) is connected here.
+  PumpNetWorkMessages(1);
   run.pump_guard = 1;
   // input: ProcessTextEntryFrame() is connected here.
   run.pump_guard = 0;

@@ -94,3 +94,36 @@ TEST_F(DeviceTest, ScissorRectangleClipsWhenItsTestIsOn) {
 
 }  // namespace
 }  // namespace tervalo::platform
+
+namespace tervalo::platform {
+namespace {
+
+struct XyzVertex {
+  float x, y, z;
+  uint32_t color;
+};
+
+TEST_F(DeviceTest, UntransformedVerticesGoThroughTheTransformsAndTheViewport) {
+  ClearTo(0);
+  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device_->SetRenderState(D3DRS_LIGHTING, 0);
+  // World moves x by -1 (row vectors: the translation is the last row); view and projection stay identity.
+  D3DMATRIX world{};
+  for (int i = 0; i < 4; ++i) world.m[i][i] = 1.0f;
+  world.m[3][0] = -1.0f;
+  ASSERT_EQ(device_->SetTransform(D3DTS_WORLD, &world), D3D_OK);
+  // The quad x 0..1, y -1..1 lands on clip x -1..0: the left half of the target.
+  XyzVertex v[6] = {{0, 1, 0.5f, 0xFF00FF00}, {1, 1, 0.5f, 0xFF00FF00}, {0, -1, 0.5f, 0xFF00FF00},
+                    {1, -1, 0.5f, 0xFF00FF00}, {0, -1, 0.5f, 0xFF00FF00}, {1, 1, 0.5f, 0xFF00FF00}};
+  device_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(XyzVertex)), D3D_OK);
+  std::vector<uint32_t> pixels = ReadTarget();
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      ASSERT_EQ(pixels[y * kWidth + x], x < kWidth / 2 ? 0x00FF00u : 0u) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tervalo::platform
