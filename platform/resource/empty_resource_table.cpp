@@ -4,6 +4,6 @@
 
 namespace tervalo::platform {
 
-__attribute__((weak)) const ResourceTable g_ProgramResources = {nullptr, 0};
+__attribute__((weak)) extern const ResourceTable g_ProgramResources = {nullptr, 0};
 
 }  // namespace tervalo::platform
