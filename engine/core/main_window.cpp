@@ -10,6 +10,8 @@
 #include "engine/graphics/screen_info.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/input/text_entry.h"
+#include "platform/ime/ime.h"
 #include "engine/core/system_state.h"
 #include "engine/core/text.h"
 #include "engine/core/window_helpers.h"
@@ -153,6 +155,13 @@ HWND MakeWindow() {
 
 }  // namespace
 
+void ChooseMainWindowClassName() {
+  if (g_SystemState.class_name[0] == '\0') {
+    std::snprintf(g_SystemState.class_name, sizeof g_SystemState.class_name, "%s",
+                  g_SystemState.title[0] != '\0' ? g_SystemState.title : DEFAULT_CLASS_NAME);
+  }
+}
+
 int CreateMainWindow() {
   // Everything not kept is reset; the kept fields, the API lock and the allocator stay as they are.
   g_SystemState.run = WindowRunState{};
@@ -161,10 +170,7 @@ int CreateMainWindow() {
   WindowRunState& run = g_SystemState.run;
   const SystemSettings& settings = g_SystemState.settings;
 
-  if (g_SystemState.class_name[0] == '\0') {
-    std::snprintf(g_SystemState.class_name, sizeof g_SystemState.class_name, "%s",
-                  g_SystemState.title[0] != '\0' ? g_SystemState.title : DEFAULT_CLASS_NAME);
-  }
+  ChooseMainWindowClassName();
   run.window_thread = GetCurrentThreadId();
   ReportMemory();
   run.desktop_width = GetSystemMetrics(SM_CXSCREEN);
@@ -190,7 +196,8 @@ int CreateMainWindow() {
 
   if (settings.user_window == 0) {
     run.creating = 1;
-    WNDCLASSEXA window_class{0x3 /* CS_HREDRAW | CS_VREDRAW */, MainWindowProc, g_SystemState.class_name};
+    WNDCLASSEXA window_class{0x3 /* CS_HREDRAW | CS_VREDRAW */, MainWindowProc, g_SystemState.class_name,
+                             LoadMainWindowIcon(g_SystemState.icon_id)};
     WriteLogText("ウインドウクラスを登録します... ");
     if (RegisterClassExA(&window_class) == 0) {
       WriteLogText("ウインドウクラスの登録に失敗しました\n");
@@ -216,8 +223,8 @@ int CreateMainWindow() {
     WriteLogText("カーソルを不可視にしました\n");
     SetCursor(0);
   }
-  // Linux has no per-window IME switch; text entry receives composed text as characters.
   WriteLogText("ＩＭＥを無効にしました\n");
+  if (g_TextEntryState.ime_enabled == 0) WINNLSEnableIME(g_SystemState.main_window, 0);
   if (g_SystemState.window_mode != 0) {
     RECT client{};
     GetClientRect(g_SystemState.main_window, &client);
