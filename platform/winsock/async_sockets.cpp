@@ -25,6 +25,7 @@ struct AsyncSocket {
   UINT message = 0;
   long events = 0;
   bool read_armed = true;
+  int read_posted_waiting = -1;  // bytes waiting when FD_READ was last posted
   bool accept_armed = true;
   bool write_blocked = false;
   bool connecting = false;
@@ -101,9 +102,14 @@ void CollectDue(SOCKET s, AsyncSocket& entry, uint32_t revents, std::vector<Even
   }
   if ((revents & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0) {
     int waiting = BytesWaiting(s);
-    if (waiting > 0) {
-      if (entry.read_armed) {
+    bool hung_up = (revents & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0;
+    // A reader that only peeked (a header still in pieces) took nothing: telling it again before more
+    // bytes come would make the message pump spin for ever. If the peer is gone, they never will.
+    bool stalled = waiting == entry.read_posted_waiting;
+    if (waiting > 0 && !(stalled && hung_up)) {
+      if (entry.read_armed && !stalled) {
         entry.read_armed = false;
+        entry.read_posted_waiting = waiting;
         add(FD_READ, 0);
       }
     } else if (!entry.close_sent) {
@@ -195,6 +201,13 @@ void NoteRecvCalled(SOCKET s) {
   std::lock_guard<std::recursive_mutex> lock(g_mutex);
   auto it = g_sockets.find(s);
   if (it != g_sockets.end()) it->second.read_armed = true;
+}
+
+void NoteRecvTook(SOCKET s, int bytes) {
+  if (bytes <= 0) return;
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  auto it = g_sockets.find(s);
+  if (it != g_sockets.end()) it->second.read_posted_waiting = -1;
 }
 
 void NoteSendBlocked(SOCKET s) {

@@ -14,6 +14,8 @@ void NoteConnecting(SOCKET s);
 // The calls that re-enable an event once it was posted.
 void NoteAcceptCalled(SOCKET s);
 void NoteRecvCalled(SOCKET s);
+// A recv that consumed bytes: FD_READ may be told again even if as many bytes wait as before.
+void NoteRecvTook(SOCKET s, int bytes);
 void NoteSendBlocked(SOCKET s);
 // A handed-in descriptor for the listener, or -1.
 int TakePendingConnection(SOCKET listener);

@@ -97,6 +97,7 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
     return SOCKET_ERROR;
   }
   ssize_t n = ::recv(Fd(s), buffer, static_cast<size_t>(length), flags);
+  if (n > 0 && (flags & MSG_PEEK) == 0) NoteRecvTook(s, static_cast<int>(n));
   return n < 0 ? Fail() : static_cast<int>(n);
 }
 

@@ -19,9 +19,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"ogg", RunSoundDecoder, OggSeeds, nullptr},
     {"map", RunRoundMap, MapSeeds, nullptr},
     {"font", RunFontText, FontSeeds, StartFontText},
-    // The network target stays out until a peer that sends a message, part of the next header, and then closes
-    // no longer keeps the message pump from returning:
-    // {"network", RunNetworkFraming, NetworkSeeds, StartNetworkFraming},
+    {"network", RunNetworkFraming, NetworkSeeds, StartNetworkFraming},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

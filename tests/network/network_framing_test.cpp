@@ -83,6 +83,23 @@ TEST_F(NetworkTest, HeadersAndBodiesArriveInPieces) {
   }
 }
 
+// A stray byte of a header: the frame goes on while the peer may still send the rest, and once the peer
+// is gone the byte can never become a header, so the close is told.
+TEST_F(NetworkTest, HeaderLeftInPiecesNeitherStallsTheFrameNorHidesTheClose) {
+  int handle = -1;
+  int fd = ConnectPeer(&handle);
+  Write(fd, Bytes({5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o', 5}));
+  EXPECT_TRUE(FramesUntil([&] { return Record(handle)->total_received == 5; }));
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(ProcessFrameEvents(), 0);
+  EXPECT_EQ(Record(handle)->connected, 1);
+  EXPECT_EQ(TakeReceived(handle, 5), "hello");
+  shutdown(fd, SHUT_WR);
+  EXPECT_TRUE(FramesUntil([&] {
+    NetWorkRecord* r = Record(handle);
+    return r == nullptr || r->connected == 0;
+  }));
+}
+
 TEST_F(NetworkTest, BodyPassingTheRingEndIsStoredInTwoPiecesInOrder) {
   int handle = -1;
   int fd = ConnectPeer(&handle);
