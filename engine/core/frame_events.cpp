@@ -4,6 +4,7 @@
 #include "engine/core/system_state.h"
 #include "engine/core/window_mode.h"
 #include "engine/input/input_system.h"
+#include "engine/movie/movie.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/thread.h"
 #include "platform/window/cursor.h"
@@ -69,7 +70,7 @@ void PumpMessages() {
     }
     if (!RunsFreely()) {
       // network: PumpNetWorkMessages(1) is connected here.
-      // movies: RepositionMovieOverlays() is connected here.
+      RepositionMovieOverlays();
       Sleep(1);
     }
     if (run.quit != 0 || !window_thread) return;

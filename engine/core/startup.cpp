@@ -18,6 +18,7 @@
 #include "engine/core/window_mode.h"
 #include "engine/file/arc_file.h"
 #include "engine/input/input_system.h"
+#include "engine/movie/yuv_tables.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/window/display.h"
@@ -63,7 +64,7 @@ int StartUpEngineInner() {
   if (run.initialised != 0) return 0;
   g_SystemState.starting = 1;
   if (g_SystemState.window_mode == 0) CheckFullScreenSize();
-  // movies: BuildYuvConversionTables() is connected here.
+  BuildYuvConversionTables();
   ReleaseUnusedArchives();
   InstallFileFunctionTable(nullptr);
   ReadStartDirectory(g_SystemState.start_directory, sizeof g_SystemState.start_directory);

@@ -14,6 +14,7 @@
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/input/input_system.h"
+#include "engine/movie/movie.h"
 #include "platform/window/cursor.h"
 #include "platform/window/display.h"
 #include "platform/window/drop_files.h"
@@ -62,12 +63,12 @@ void HandleActivation(HWND window, WPARAM wParam) {
     if (g_SystemState.window_mode == 0 && run.initialised != 0) {
       // graphics: RecoverGraphicsDevice() unless HighWord(wParam) says minimised is connected here.
       run.full_screen_lost = 0;
-      // movies: ResumeAllMovies() is connected here.
+      ResumeAllMovies();
     } else {
       // graphics: in window mode with a device, EndDeviceScene() and a present (RecoverGraphicsDevice() when it
       // fails) are connected here.
       if (settings.run_always == 0) {
-        // movies: ResumeAllMovies() is connected here.
+        ResumeAllMovies();
       }
     }
     ReacquireInputDevices();
@@ -86,11 +87,11 @@ void HandleActivation(HWND window, WPARAM wParam) {
         PostCloseOnce(window);
         finished = true;
       } else {
-        // movies: SuspendAllMovies() is connected here (a second suspension must be harmless).
+        SuspendAllMovies();  // a second suspension is harmless: a suspended movie is stopped
         run.full_screen_lost = 1;
       }
     } else if (settings.run_always == 0) {
-      // movies: SuspendAllMovies() is connected here (a second suspension must be harmless).
+      SuspendAllMovies();  // a second suspension is harmless: a suspended movie is stopped
       ReacquireInputDevices();
     } else {
       ReacquireInputDevices();
@@ -144,7 +145,7 @@ void HandleDisplayChange(HWND window, WPARAM wParam, LPARAM lParam) {
       PostCloseOnce(window);
       return;
     }
-    // movies: ResumeAllMovies() is connected here.
+    ResumeAllMovies();
   }
   run.display_changed = 1;
 }

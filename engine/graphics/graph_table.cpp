@@ -7,6 +7,7 @@
 #include "engine/graphics/graph_record.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/neighbours.h"
+#include "engine/movie/movie.h"
 
 namespace tervalo {
 
@@ -76,7 +77,7 @@ int ReleaseGraph(int graph, int /*flag*/) {
     g_GraphicsState.software_target = g_GraphicsState.software_screen;
     g_DrawState.draw_target = DRAW_TARGET_BACK;
   }
-  // Movies come with their own subsystem; no graphic holds one before then.
+  if (record->movie_handle != -1) DisposeMovie(record->movie_handle);
   if (record->store != nullptr) {
     if (record->store->request.software != 0) ReleaseMemImg(&record->view);
     ReleaseStore(record->store);
