@@ -6,6 +6,8 @@ cd "$(dirname "$0")"
 jobs=${TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
 export TERVALO_PLATFORM=headless
 export SDL_AUDIODRIVER=dummy
+# The game's tests find data/ here: a compiler cache with a base folder makes __FILE__ relative.
+export TERVALO_SOURCE_DIR="$PWD"
 
 echo "== installing missing packages"
 scripts/install-deps.sh

@@ -9,6 +9,7 @@
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/graphics_system.h"
+#include "engine/graphics/renderer_choice.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/sound/sound.h"
 #include "engine/core/log.h"
@@ -92,6 +93,8 @@ int StartUpEngineInner() {
     g_SystemState.com_initialised = 1;
   }
 
+  // The window is made for OpenGL only when the hardware renderer is wanted, so the choice comes first.
+  ChooseRenderer();
   bool failed = CreateMainWindow() == -1;
   if (!failed && settings.skip_input == 0) {
     failed = StartInputSystem() == -1;

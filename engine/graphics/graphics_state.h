@@ -28,6 +28,7 @@ struct GraphicsState {
   int emulate_320x240_setting; // a 320 x 240 start fell back to 640 x 480 (kept across resets)
   int present_unpaced;         // the vertical-sync setting, stored inverted (0 = paced)
   int software_only;           // 1: do not try Direct3D 9
+  int hardware_wanted;         // the renderer choice made before the main window (renderer_choice.cpp)
   int mode_change_in_place;    // no setter in this system
   int single_texture;          // set by the movie path of MakeGraphFromImageFile
   int mip_map_setting;         // no setter in this system

@@ -22,7 +22,12 @@ std::map<std::string, int> g_instance_locks;  // class name -> open, locked file
 
 bool CreateNative(WindowRecord* window) {
   if (!EnsureSdlVideo()) return false;
-  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL;
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  // Only the hardware renderer needs a GL window; the software screen goes through SDL's framebuffer.
+  if (AreOpenGlWindows()) {
+    if (!EnsureSdlOpenGl()) return false;
+    flags |= SDL_WINDOW_OPENGL;
+  }
   if ((window->style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
   if ((window->style & WS_THICKFRAME) != 0) flags |= SDL_WINDOW_RESIZABLE;
   if (window->topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;

@@ -22,6 +22,8 @@ std::vector<std::unique_ptr<WindowRecord>> g_windows;
 // Marks "a window of another process" for FindWindowA; never dereferenced.
 WindowRecord g_other_process_window;
 
+bool g_open_gl_windows = false;
+
 WindowRecord* Live(HWND window) {
   std::lock_guard<std::recursive_mutex> lock(g_table_mutex);
   for (auto& record : g_windows)
@@ -224,6 +226,8 @@ int SetForegroundWindow(HWND window) { return BringWindowToTop(window); }
 int IsWindowVisible(HWND window) { return Live(window) != nullptr && window->visible ? 1 : 0; }
 int IsWindowTopmost(HWND window) { return Live(window) != nullptr && window->topmost ? 1 : 0; }
 void* GetNativeWindow(HWND window) { return Live(window) != nullptr ? window->native : nullptr; }
+void SetOpenGlWindows(bool wanted) { g_open_gl_windows = wanted; }
+bool AreOpenGlWindows() { return g_open_gl_windows; }
 
 intptr_t BeginPaint(HWND window, PAINTSTRUCT* paint) {
   if (Live(window) == nullptr || paint == nullptr) return 0;

@@ -113,6 +113,9 @@ int IsWindowVisible(HWND window);
 int IsWindowTopmost(HWND window);
 // The SDL_Window behind a window (sdl backend), for the graphics device; null headless.
 void* GetNativeWindow(HWND window);
+// Whether windows made from now on can carry an OpenGL context (sdl); the renderer choice sets it.
+void SetOpenGlWindows(bool wanted);
+bool AreOpenGlWindows();
 
 struct PAINTSTRUCT {
   RECT paint_rect;
