@@ -15,6 +15,11 @@
 
 namespace tervalo::testing {
 
+using movie_fixtures::Flat;
+using movie_fixtures::MakeTheoraMovie;
+using movie_fixtures::MovieSpec;
+using movie_fixtures::Yuv;
+
 class MovieTest : public GraphicsTest {
  protected:
   void SetUp() override {

@@ -10,11 +10,6 @@
 namespace tervalo::testing {
 namespace {
 
-using movie_fixtures::Flat;
-using movie_fixtures::MakeTheoraMovie;
-using movie_fixtures::MovieSpec;
-using movie_fixtures::Yuv;
-
 class TheoraBadInputTest : public MovieTest {
  protected:
   // Opens the bytes straight with the decoder, walks a few frames and closes; true when it opened.

@@ -1,17 +1,13 @@
 // theora_movie_test.cpp -- Theora movies as graphics: first frame, colours, picture region, handles, playing.
 #include <gtest/gtest.h>
 
+#include "file/kra_fixtures.h"
 #include "movie/movie_fixture.h"
 #include "engine/core/tracked_memory.h"
 #include "platform/kernel/clock.h"
 
 namespace tervalo::testing {
 namespace {
-
-using movie_fixtures::Flat;
-using movie_fixtures::MakeTheoraMovie;
-using movie_fixtures::MovieSpec;
-using movie_fixtures::Yuv;
 
 struct FlatCase {
   Yuv yuv;
@@ -178,6 +174,38 @@ TEST_F(MoviePlayTest, SuspendKeepsTheFrameAndResumeGoesOnFromIt) {
   ResumeAllMovies();
   platform::AdvanceVirtualClock(300);
   EXPECT_EQ(Shown(graph), 10);
+  ReleaseGraph(graph, 0);
+}
+
+// The decode thread reads the archive's file while the main thread reads another entry of it.
+TEST_F(MoviePlayTest, FromAnArchiveSharesNoFilePositionWithTheMainThread) {
+  MovieSpec spec;
+  spec.width = spec.height = 16;
+  spec.frames = 60;
+  std::vector<uint8_t> movie = MakeTheoraMovie(spec, Flat([](int f) { return Yuv{static_cast<uint8_t>(20 + 2 * f), 128, 128}; }));
+  std::string other = file_test::Pattern(300000, 5);
+  KraWriteOptions stored;
+  stored.packed = 0;
+  Write("clips.kra", file_test::MakeImage({file_test::File("play.ogv", std::string(movie.begin(), movie.end())),
+                                           file_test::File("other.bin", other)}, stored));
+  int graph = ReadGraphFile((folder_ + "/clips/play.ogv").c_str(), 0);
+  ASSERT_GE(graph, 0);
+  movie_ = LookupGraphRecord(graph)->movie_handle;
+  GetMovieRecord(movie_)->play_word = 3;
+  GetMovieRecord(movie_)->resume = 1;
+  ResumeAllMovies();
+  std::string path = folder_ + "/clips/other.bin";
+  std::string got(other.size(), '\0');
+  for (int step = 1; step <= 12; ++step) {
+    FileHandle file = OpenFileHandle(path.c_str(), 0, 1, 0);
+    ASSERT_NE(file, 0u);
+    for (size_t at = 0; at < other.size(); at += 4096)
+      ReadFileHandle(&got[at], 1, static_cast<unsigned>(std::min<size_t>(4096, other.size() - at)), file);
+    CloseFileHandle(file);
+    EXPECT_TRUE(got == other) << step;
+    platform::AdvanceVirtualClock(470);
+    EXPECT_EQ(Shown(graph), (step * 47 / 10) % 60) << step;
+  }
   ReleaseGraph(graph, 0);
 }
 
