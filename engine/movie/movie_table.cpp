@@ -46,8 +46,9 @@ int OpenMovie(const char* path, int* width, int* height, int overlay_request) {
   movie->split_alpha = g_MovieState.split_alpha;
   movie->sound = -1;
   movie->file = OpenFileHandle(path, 0, 1, 0);
+  int theora_found = 0;
   if (movie->file != 0) {
-    movie->decoder = OpenTheoraStream(&g_FileFunctionTable, movie->file, THEORA_STOCK_FRAMES);
+    movie->decoder = OpenTheoraStream(&g_FileFunctionTable, movie->file, THEORA_STOCK_FRAMES, &theora_found);
     if (movie->decoder == nullptr) {
       CloseFileHandle(movie->file);
       movie->file = 0;
@@ -66,7 +67,10 @@ int OpenMovie(const char* path, int* width, int* height, int overlay_request) {
     movie->overlay = 0;
   } else {
     movie->temp_file = 0;
-    if (OpenMovieFilterGraph(GetDirectDrawObject(), movie, path, width, height, overlay_request) == -1) {
+    // A Theora stream that the decoder refuses (broken or hostile headers, a picture too large) is not
+    // handed on: another Theora decoder would fare no better, and may fare worse.
+    if (theora_found != 0 ||
+        OpenMovieFilterGraph(GetDirectDrawObject(), movie, path, width, height, overlay_request) == -1) {
       FreeTrackedMemory(movie);
       g_MovieState.table[slot] = nullptr;
       WriteLogFormat("ムービーファイルオープン処理時にエラーが発生しました");

@@ -94,7 +94,9 @@ struct TheoraDecoder {
 
 inline constexpr int THEORA_STOCK_FRAMES = 10;
 
-TheoraDecoder* OpenTheoraStream(const FileFunctionTable* table, FileHandle file, int stock_size);
+// `theora_found` (may be null) is set to 1 when the file holds a Theora stream, even one refused.
+TheoraDecoder* OpenTheoraStream(const FileFunctionTable* table, FileHandle file, int stock_size,
+                                int* theora_found = nullptr);
 int CloseTheoraStream(TheoraDecoder* decoder);
 int RequestTheoraSeek(TheoraDecoder* decoder, int frame);
 int AdvanceTheoraFrame(TheoraDecoder* decoder, int frames);

@@ -138,7 +138,7 @@ int FeedTheoraSync(TheoraDecoder* d, int bytes) {
   return got;
 }
 
-TheoraDecoder* OpenTheoraStream(const FileFunctionTable* table, FileHandle file, int stock_size) {
+TheoraDecoder* OpenTheoraStream(const FileFunctionTable* table, FileHandle file, int stock_size, int* theora_found) {
   char magic[4] = {};
   if (table->ReadProc(magic, 1, 4, file) != 4 || std::memcmp(magic, "OggS", 4) != 0) return nullptr;
   table->SeekProc(file, 0, 0);
@@ -153,7 +153,9 @@ TheoraDecoder* OpenTheoraStream(const FileFunctionTable* table, FileHandle file,
   theora_comment_init(&d->comment);
   d->files = *table;
   d->file = file;
-  if (ReadTheoraHeaders(d) != 1) return Fail(d, nullptr);
+  int headers = ReadTheoraHeaders(d);
+  if (theora_found != nullptr) *theora_found = d->stream_ready;
+  if (headers != 1) return Fail(d, nullptr);
   if (static_cast<int64_t>(d->info.width) * d->info.height > kMaxCodedPixels || d->info.width == 0 ||
       d->info.height == 0) {
     return Fail(d, nullptr);

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "engine/core/tracked_memory.h"
 #include "engine/file/arc_file.h"
@@ -218,6 +219,40 @@ TEST_F(GraphMovieTest, GarbageIsNoMovie) {
   EXPECT_EQ(g_MovieState.live_count, 0);
 }
 
+// A sound file read as a graphic renders (its audio) but has no picture: no graphic, and the movie closes.
+// A Theora movie too large for the decoder opens no movie at all.
+TEST_F(GraphMovieTest, AudioOnlyAndHugeVideoMakeNoGraphic) {
+  int blocks = GetTrackedMemoryBlockCount();
+  std::vector<uint8_t> ogg = audio_fixtures::EncodeVorbis(audio_fixtures::TestSignal(8000, 1, 22050), 1, 22050);
+  MovieSpec huge;
+  huge.huge_header = true;
+  for (const std::vector<uint8_t>& file : {ogg, MakeTheoraMovie(huge, Flat([](int) { return Yuv{16, 128, 128}; }))}) {
+    std::string path = Write("no_picture.ogg", file);
+    EXPECT_EQ(ReadGraphFile(path.c_str(), 0), -1);
+    EXPECT_EQ(g_MovieState.live_count, 0);
+  }
+  std::string log = Log();
+  EXPECT_NE(log.find("右記のグラフィックファイルの格納用グラフィック領域の作成に失敗しました"), std::string::npos);
+  EXPECT_NE(log.find("ムービーファイルオープン処理時にエラーが発生しました"), std::string::npos);
+  EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
+}
+
+TEST_F(GraphMovieTest, MutatedFilesNeverCrashOrLeak) {
+  int blocks = GetTrackedMemoryBlockCount();
+  std::vector<uint8_t> avi = ReadAll(MakeAvi());
+  std::mt19937 random(7);
+  for (int round = 0; round < 16; ++round) {
+    std::vector<uint8_t> bad = avi;
+    if (round % 4 == 0) bad.resize(random() % bad.size());
+    for (int i = 0; i < 1 + round % 6; ++i) bad[random() % bad.size()] = static_cast<uint8_t>(random());
+    std::string path = Write("bad.avi", bad);
+    int graph = ReadGraphFile(path.c_str(), 0);
+    if (graph >= 0) ReleaseGraph(graph, 0);
+  }
+  EXPECT_EQ(g_MovieState.live_count, 0);
+  EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
+}
+
 // The decoder of last resort, through the probe order with the others masked off.
 class GraphSoundTest : public GraphMovieTest {
  protected:
@@ -235,6 +270,10 @@ class GraphSoundTest : public GraphMovieTest {
       EXPECT_EQ(DecodeWholeSound(&decoder, format, &pcm, &bytes), 0);
       out.assign(reinterpret_cast<int16_t*>(pcm), reinterpret_cast<int16_t*>(pcm) + bytes / 2);
       FreeTrackedMemory(pcm);
+      // A position past the end is clamped to it: nothing more comes.
+      SetDecoderPosition(&decoder, 0x7FFFFFF0 / 4);
+      uint8_t rest[16];
+      EXPECT_EQ(DecodeSoundData(&decoder, rest, sizeof rest), 0);
       CloseSoundDecoder(&decoder);
     }
     CloseMemoryStream(memory);

@@ -4,6 +4,7 @@
 #include "file/kra_fixtures.h"
 #include "movie/movie_fixture.h"
 #include "engine/core/tracked_memory.h"
+#include "engine/sound/sound_state.h"
 #include "platform/kernel/clock.h"
 
 namespace tervalo::testing {
@@ -79,6 +80,10 @@ TEST_F(MovieTest, HandlesCountCheckValuesAndRefuseTheHundredAndFirst) {
   EXPECT_EQ(GetMovieRecord(movies[5]), nullptr);
   EXPECT_EQ(DisposeMovie(movies[5]), -1);
   EXPECT_EQ(RefreshMovieFrame(movies[5], 0), 0);
+  // No overlay is ever armed: placing one does nothing.
+  EXPECT_EQ(PlaceMovieOverlay(10, 10, 2, again, 1), 0);
+  EXPECT_EQ(GetMovieRecord(again)->overlay_place[2], 0);
+  EXPECT_EQ(PlaceMovieOverlay(10, 10, 2, movies[5], 1), -1);
   movies[5] = again;
   for (int m : movies) ASSERT_EQ(DisposeMovie(m), 0);
   EXPECT_EQ(g_MovieState.live_count, 0);
@@ -152,9 +157,16 @@ TEST_F(MoviePlayTest, UnloopedHoldsTheLastFrameThenStops) {
 }
 
 TEST_F(MoviePlayTest, WithSoundFollowsThePlayTime) {
+  // The track is loaded as a stream sound of the file, Vorbis only; the caller's settings come back.
+  SetSoundStoreMode(SOUND_STORE_PCM);
+  SetSoundDecoderMask(DECODER_MASK_DSHOW);
   int graph = OpenPlaying(20, 10, false, true);
+  EXPECT_EQ(GetSoundStoreMode(), SOUND_STORE_PCM);
+  EXPECT_EQ(GetSoundDecoderMask(), DECODER_MASK_DSHOW);
+  SetSoundDecoderMask(0);
   MovieRecord* record = GetMovieRecord(movie_);
   ASSERT_NE(record->sound, -1);
+  EXPECT_EQ(GetSoundRecord(record->sound)->kind, 1);
   for (int step = 0; step < 4; ++step) {
     platform::AdvanceVirtualClock(330);
     int shown = Shown(graph);
