@@ -19,6 +19,9 @@
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_info.h"
 
+// Fonts: font handles and drawing text.
+#include "engine/font/font.h"
+
 // Sound: sound handles, loading, playing, stopping and volume.
 #include "engine/sound/sound.h"
 

@@ -4,6 +4,7 @@
 #include "engine/core/frame_events.h"
 #include "engine/core/log.h"
 #include "engine/core/main_window.h"
+#include "engine/core/screen_log.h"
 #include "engine/core/startup.h"
 #include "engine/core/system_state.h"
 #include "engine/core/tracked_memory.h"
@@ -78,7 +79,7 @@ int DestroyMainWindow() {
 int ShutDownEngineInner() {
   WindowRunState& run = g_SystemState.run;
   run.ending = 1;
-  // screen log: deleting its font (DestroyFont unless already deleted) is connected here.
+  EndScreenLog();
   // network: ShutDownNetWork() is connected here.
   // sound: DeleteCurrentMusic() is connected here.
   // graphics: EndModelSystem() is connected here.

@@ -14,6 +14,7 @@
 #include "engine/sound/sound.h"
 #include "engine/core/log.h"
 #include "engine/core/main_window.h"
+#include "engine/core/screen_log.h"
 #include "engine/core/system_report.h"
 #include "engine/core/system_state.h"
 #include "engine/core/window_mode.h"
@@ -114,7 +115,7 @@ int StartUpEngineInner() {
   g_SystemState.run.initialised = 1;
   if (g_SystemState.window_mode == 0 && settings.user_window == 0 && settings.no_own_window == 0)
     ForceForegroundWindow(g_SystemState.main_window, 1);
-  // screen log: InitScreenLog() is connected here.
+  InitScreenLog();
   SelectDrawTarget(DRAW_TARGET_BACK);
   SelectDrawTarget(DRAW_TARGET_FRONT);
   if (settings.skip_graphics == 0) {

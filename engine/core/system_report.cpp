@@ -15,6 +15,8 @@ namespace {
 
 using namespace platform;
 
+constexpr uint32_t kTimeStampMeasureMs = 5;
+
 // The build number of the OS text: the number after '#' in uname's version ("#1 SMP ..."), else 0.
 int BuildNumberOf(const char* version) {
   for (const char* p = version; *p != '\0'; ++p)
@@ -23,13 +25,22 @@ int BuildNumberOf(const char* version) {
 }
 
 void MeasureTimeStampCounter(SystemInfo& info) {
-  // Sleeping instead of spinning measures the same rate and leaves the core to others.
-  uint32_t start = timeGetTime() & 0x7FFFFFFFu;
+  // A short sleep timed on the performance counter gives the counter's rate to well under a per cent; the
+  // 100 ms this once took were a tenth of the start-up.
+  int64_t frequency = 0;
+  QueryPerformanceFrequency(&frequency);
+  int64_t start = 0;
+  QueryPerformanceCounter(&start);
   uint64_t first = ReadTimeStampCounter();
-  while (((timeGetTime() & 0x7FFFFFFFu) - start) < 100) Sleep(1);
+  Sleep(kTimeStampMeasureMs);
   uint64_t delta = ReadTimeStampCounter() - first;
-  info.cpu_mhz = static_cast<int>(delta / 100000);
-  info.tsc_ticks_per_second = delta * 10;
+  int64_t end = 0;
+  QueryPerformanceCounter(&end);
+  int64_t elapsed = end - start;
+  if (elapsed <= 0 || frequency <= 0) elapsed = frequency = 1;
+  info.tsc_ticks_per_second = static_cast<uint64_t>(static_cast<double>(delta) * static_cast<double>(frequency) /
+                                                    static_cast<double>(elapsed));
+  info.cpu_mhz = static_cast<int>(info.tsc_ticks_per_second / 1000000);
   WriteLogFormat("ＣＰＵ動作速度：大体%.2fGHz", static_cast<unsigned>(info.cpu_mhz) / 1000.0);
 }
 

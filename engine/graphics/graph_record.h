@@ -10,8 +10,22 @@ namespace tervalo {
 
 inline constexpr int GRAPH_HANDLE_MAX = 32768;
 
-// Store format indices of software stores (the hardware ones come with the device).
+// Store format indices: 0-13 name device texture formats, 15-18 software stores.
 enum GraphFormatIndex {
+  GRAPH_FORMAT_RGB16 = 0,
+  GRAPH_FORMAT_RGB32 = 1,
+  GRAPH_FORMAT_ALPHA16 = 2,
+  GRAPH_FORMAT_ALPHA32 = 3,
+  GRAPH_FORMAT_ALPHATEST16 = 4,
+  GRAPH_FORMAT_ALPHATEST32 = 5,
+  GRAPH_FORMAT_DXT1 = 6,
+  GRAPH_FORMAT_DXT2 = 7,
+  GRAPH_FORMAT_DXT3 = 8,
+  GRAPH_FORMAT_DXT4 = 9,
+  GRAPH_FORMAT_DXT5 = 10,
+  GRAPH_FORMAT_TARGET16 = 11,
+  GRAPH_FORMAT_TARGET32 = 12,
+  GRAPH_FORMAT_TARGET_ALPHA32 = 13,
   GRAPH_FORMAT_SOFT16 = 15,
   GRAPH_FORMAT_SOFT_ALPHA16 = 16,
   GRAPH_FORMAT_SOFT32 = 17,

@@ -66,29 +66,12 @@ platform::DirectDraw7* GetDirectDrawObject() { return g_direct_draw; }
 int MeasureRefreshPeriod() {
   GraphicsState& s = g_GraphicsState;
   s.refresh_period_us = -1;
-  if (g_direct_draw != nullptr) {
-    WaitForBlank();
-    int64_t previous_time = NowMicroseconds();
-    int64_t previous_interval = 0;
-    int64_t sum = 0;
-    int count = 0;
-    for (int i = 0; i < 60 && count < 10; ++i) {
-      WaitForBlank();
-      int64_t now = NowMicroseconds();
-      int64_t interval = now - previous_time;
-      previous_time = now;
-      int64_t difference = interval - previous_interval;
-      if (difference > 999 || difference < -999) {
-        count = 0;
-        sum = 0;
-      } else {
-        ++count;
-        sum += interval;
-      }
-      previous_interval = interval;
-      if (count > 9) s.refresh_period_us = sum / count;
-      platform::Sleep(5);
-    }
+  // The period comes from the display mode's rate (60 Hz when none is reported): the blanks here are the
+  // stand-in's own clock, so timing them would only measure the stand-in against itself, at the cost of a
+  // quarter second of start-up.
+  uint32_t hz = 0;
+  if (g_direct_draw != nullptr && g_direct_draw->GetMonitorFrequency(&hz) == 0) {
+    s.refresh_period_us = 1000000 / static_cast<int64_t>(hz != 0 ? hz : 60);
   }
   WaitForFlipPacing();
   return 0;
@@ -104,7 +87,12 @@ void WaitForFlipPacing() {
     return;
   }
   platform::Sleep(0);
-  while (NowMicroseconds() - s.last_flip_time_us < target) platform::Sleep(1);
+  // The whole milliseconds still to wait in one sleep, not one wake-up per millisecond: the same end, since
+  // each round still stops at the first millisecond past the target.
+  for (int64_t left = target - (NowMicroseconds() - s.last_flip_time_us); left > 0;
+       left = target - (NowMicroseconds() - s.last_flip_time_us)) {
+    platform::Sleep(static_cast<uint32_t>((left + 999) / 1000));
+  }
   WaitForBlank();
   s.last_flip_time_us = NowMicroseconds();
 }

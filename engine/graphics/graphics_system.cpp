@@ -2,6 +2,8 @@
 #include "engine/graphics/graphics_system.h"
 
 #include "engine/core/log.h"
+#include "engine/font/font.h"
+#include "engine/font/font_system.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graph_record.h"
@@ -64,10 +66,12 @@ int StartGraphicsSystem() {
   CreateSoftwarePrimaryImage();
   ResetDrawState();
   BuildMemImgTables();
+  StartFontSystem();
   return 0;
 }
 
 int EndGraphicsSystem() {
+  EndFontSystem();
   GraphicsState& s = g_GraphicsState;
   if (s.started != 0) {
     ReleaseAllGraphs(0);
@@ -120,6 +124,11 @@ int SwitchScreenMode(int width, int height, int color_bits, int keep_emulation, 
 
   WriteLogText("画面モード変更処理を開始します\n");
   IncreaseLogIndent();
+  // The restart resets the default font to 16 and 6: its size and thickness are carried over it.
+  int font_size = -1;
+  int font_thickness = -1;
+  bool keep_font = s.started != 0 && IsFontHandleValid(FetchDefaultFont()) != 0 &&
+                   GetFontAttributes(nullptr, &font_size, &font_thickness, FetchDefaultFont()) == 0;
   ScreenMode remembered = ModeInForce();
   if (!IsEngineInitialised() && !IsEngineStarting()) {
     DecreaseLogIndent();
@@ -137,6 +146,7 @@ int SwitchScreenMode(int width, int height, int color_bits, int keep_emulation, 
     if (!started) ExitWithFatalError("予期せぬ画面モード変更不能現象が起きました2\n");
   }
   if (IsWindowMode() != 0) ApplyWindowModeStyle();
+  if (keep_font) SetDefaultFontSizeAndThickness(nullptr, font_size, font_thickness);
   DecreaseLogIndent();
   WriteLogText("画面モード変更処理は正常に終了しました\n");
   ProcessFrameEventsInner();

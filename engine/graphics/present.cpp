@@ -1,6 +1,8 @@
 // present.cpp -- copies the software screen into the main window through GDI, paced to the display.
 #include "engine/graphics/present.h"
 
+#include "engine/core/screen_log.h"
+
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/graphics_state.h"
@@ -37,6 +39,26 @@ platform::BITMAPINFO ScreenBitmapInfo(const MEMIMG* screen, int width, int heigh
   return info;
 }
 
+// The on-screen log is drawn over the screen under plain settings, which are put back afterwards.
+void DrawScreenLogOverScreen() {
+  RECT area = g_DrawState.draw_area;
+  RECT requested = g_GraphicsState.requested_draw_area;
+  int parameter = 0;
+  int mode = GetBlendMode(&parameter);
+  uint32_t tint = GetDrawTint();
+  int width = 0;
+  int height = 0;
+  GetScreenSizeOrDefault(&width, &height);
+  SetDrawClipRect(0, 0, width, height);
+  ChangeBlendMode(BLEND_MODE_NONE, 0);
+  SetDrawTintPacked(DRAW_TINT_WHITE);
+  DrawScreenLog();
+  SetDrawClipRect(area.left, area.top, area.right, area.bottom);
+  g_GraphicsState.requested_draw_area = requested;
+  ChangeBlendMode(mode, parameter);
+  SetDrawTintPacked(tint);
+}
+
 }  // namespace
 
 int PresentScreenRegion(const RECT* window_rect) {
@@ -70,6 +92,7 @@ int PresentScreenRegion(const RECT* window_rect) {
     mapped.bottom = window_rect->bottom * sh / dh + source.top;
     if (mapped.left == mapped.right || mapped.top == mapped.bottom) return -1;
   }
+  if (IsScreenLogEnabled() != 0) DrawScreenLogOverScreen();
 
   MEMIMG* screen = s.software_screen;
   if (screen == nullptr || IsMemImgValid(screen) == 0) return 0;

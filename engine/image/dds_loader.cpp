@@ -111,6 +111,8 @@ int DecodeDdsImage(StreamReader* reader, GraphImage* image) {
     total = ChainBytes(pitch * height, mip_count, 0);
   }
   if (total <= 0 || total > IMAGE_BYTES_LIMIT) return -1;
+  // Blocks are expanded to four bytes a pixel before any use: that size is the image's, and it is capped.
+  if (compression != BLOCK_COMPRESSION_NONE && ImageBytes(width, height, 4) < 0) return -1;
   // A file must hold the data it announces; nothing is allocated for data that is not there.
   if (RemainingStreamBytes(reader) < total) return -1;
   auto* pixels = static_cast<uint8_t*>(AllocTrackedMemory(total, "", 0));

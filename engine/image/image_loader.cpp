@@ -33,7 +33,7 @@ bool TryLoaders(StreamReader* reader, GraphImage* image, const ImageLoaderCallba
 
 // Rewrites the pixels once, every row right to left.
 int MirrorLoadedImage(GraphImage* image) {
-  DecompressGraphImageBlocks(image);
+  if (DecompressGraphImageBlocks(image) != 0) return -1;
   int64_t size = int64_t{image->pitch} * image->height;
   auto* mirrored = static_cast<uint8_t*>(AllocTrackedMemory(size, "", 0));
   if (mirrored == nullptr) return -1;
@@ -89,8 +89,9 @@ int LoadGraphImageFromSource(const char* path, const void* data, int size, int m
     return -1;
   }
   if (dib_flag == 1) {
-    DecompressGraphImageBlocks(&loaded);
-    *info = static_cast<BITMAPINFO*>(AllocTrackedMemory(DIB_INFO_SIZE, "", 0));
+    // Blocks that could not be expanded must not be read as 8-bit pixels.
+    *info = DecompressGraphImageBlocks(&loaded) == 0 ? static_cast<BITMAPINFO*>(AllocTrackedMemory(DIB_INFO_SIZE, "", 0))
+                                                     : nullptr;
     int dib = *info ? MakeDibFromGraphImage(&loaded, *info, bits, 0, 0) : -1;
     if (dib < 0) {
       FreeTrackedMemory(*info);

@@ -6,7 +6,7 @@
 #include "engine/core/tracked_memory.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/image/convert_pixels.h"
-#include "engine/image/pixel_access.h"
+#include "engine/image/pixel_fill.h"
 
 namespace tervalo {
 namespace {
@@ -222,10 +222,8 @@ void WipeMemImg(MEMIMG* view, const RECT* rect, uint32_t value) {
   const MemImgBody* body = view->body;
   int bytes = body->layout->bytes_per_pixel;
   if (bytes != 1 && bytes != 2 && bytes != 4) return;
-  for (int y = area.top; y < area.bottom; ++y) {
-    uint8_t* row = view->pixels + static_cast<intptr_t>(y) * body->pitch;
-    for (int x = area.left; x < area.right; ++x) StorePixel(row + x * bytes, bytes, value);
-  }
+  uint8_t* row = view->pixels + static_cast<intptr_t>(area.top) * body->pitch + static_cast<intptr_t>(area.left) * bytes;
+  FillPixelRows(row, body->pitch, area.right - area.left, area.bottom - area.top, bytes, value);
 }
 
 }  // namespace tervalo

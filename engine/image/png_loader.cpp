@@ -154,6 +154,15 @@ int DecodePngImage(StreamReader* reader, GraphImage* image) {
   }
   // The library refuses sides whose rows alone would pass the cap, before it allocates for them.
   png_set_user_limits(d.png, static_cast<png_uint_32>(IMAGE_BYTES_LIMIT / 8), static_cast<png_uint_32>(IMAGE_BYTES_LIMIT / 8));
+  // Ancillary chunks other than tRNS change nothing here, and the library reads a text chunk whole into a
+  // buffer of the size its length claims, zeroed: a flipped length byte cost 1-2 GB and seconds. Skipped,
+  // they are read past in small pieces, so a damaged length ends at the end of the stream. A chunk still
+  // read can hold no more than the stream has left.
+  static const png_byte kIgnored[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0bKGD\0hIST\0pHYs\0sBIT\0tIME\0"
+                                     "gAMA\0cHRM\0sRGB\0oFFs\0";
+  png_set_keep_unknown_chunks(d.png, PNG_HANDLE_CHUNK_NEVER, kIgnored, static_cast<int>(sizeof kIgnored / 5));
+  const int64_t left = RemainingStreamBytes(reader);
+  png_set_chunk_malloc_max(d.png, static_cast<png_alloc_size_t>(left > 0 && left < IMAGE_BYTES_LIMIT ? left : IMAGE_BYTES_LIMIT));
   PngDecode* volatile held = &d;
   if (setjmp(png_jmpbuf(d.png))) {
     held->Release();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/image/pixel_fill.h"
 #include "engine/softrender/soft_target.h"
 #include "engine/softrender/softrender.h"
 #include "engine/softrender/solid_rules.h"
@@ -12,16 +13,11 @@ namespace {
 template <class F, int kRule>
 void FillRows(const SolidSetup& s, uint8_t* row, int pitch, int width, int height) {
   using T = typename F::T;
-  if (kRule == RULE_NONE && static_cast<size_t>(pitch) == static_cast<size_t>(width) * sizeof(T)) {
-    T* d = reinterpret_cast<T*>(row);  // rows without gaps: one block
-    std::fill(d, d + static_cast<size_t>(width) * height, static_cast<T>(s.colour));
-    return;
-  }
-  for (int y = 0; y < height; ++y, row += pitch) {
-    T* d = reinterpret_cast<T*>(row);
-    if constexpr (kRule == RULE_NONE) {
-      std::fill(d, d + width, static_cast<T>(s.colour));
-    } else {
+  if constexpr (kRule == RULE_NONE) {
+    FillPixelRows(row, pitch, width, height, sizeof(T), s.colour);
+  } else {
+    for (int y = 0; y < height; ++y, row += pitch) {
+      T* d = reinterpret_cast<T*>(row);
       for (int x = 0; x < width; ++x) d[x] = SolidPixel<F, kRule>(s, d[x]);
     }
   }

@@ -32,6 +32,31 @@ int64_t LeadingTagLength(SoundDecoderRecord* decoder) {
   return length;
 }
 
+// A stream starts at a frame header followed back to back by frames of the same version, layer and rate:
+// kStreamFrames in a row, or, for a sound that short, every frame of data that holds nothing else (from
+// its start exactly to its end). Random bytes hold a sync word every few hundred bytes; chained headers
+// almost never.
+constexpr int kStreamFrames = 3;
+
+bool StartsStream(SoundDecoderRecord* decoder, int64_t at, const MpegAudioHeader& first, int64_t data_begin,
+                  int64_t limit) {
+  int64_t next = at + first.frame_bytes;
+  for (int chained = 1; chained < kStreamFrames; ++chained) {
+    if (next == limit && at == data_begin) return true;
+    if (next > limit) return false;
+    uint8_t bytes[4];
+    MpegAudioHeader header{};
+    decoder->reader.ops.SeekProc(decoder->reader.stream, static_cast<int>(next), 0);
+    if (ReadStreamBytes(decoder, bytes, 4) != 4 || ParseMpegAudioHeader(&header, bytes) != 0 ||
+        header.frame_bytes == 0 || header.mpeg2 != first.mpeg2 || header.layer_index != first.layer_index ||
+        header.sample_rate != first.sample_rate) {
+      return false;
+    }
+    next += header.frame_bytes;
+  }
+  return true;
+}
+
 }  // namespace
 
 int ParseMpegAudioHeader(MpegAudioHeader* header, const uint8_t bytes[4]) {
@@ -94,9 +119,19 @@ int OpenMp3AcmDecoder(SoundDecoderRecord* decoder) {
     if ((bytes[1] & 0xF0) != 0xF0) continue;
     if (ReadStreamBytes(decoder, bytes + 2, 2) != 2) break;
     MpegAudioHeader header{};
-    if (ParseMpegAudioHeader(&header, bytes) != 0 || header.frame_bytes == 0) return -1;
     int64_t frame_start = ops.TellProc(stream) - 4;
-    if (data_start < 0) data_start = frame_start;
+    if (data_start < 0) {
+      // Until the stream is found, a sync word that does not start one is passed over byte by byte.
+      bool starts = ParseMpegAudioHeader(&header, bytes) == 0 && header.frame_bytes > 0 &&
+                    StartsStream(decoder, frame_start, header, leading, limit);
+      if (!starts) {
+        ops.SeekProc(stream, static_cast<int>(frame_start + 1), 0);
+        continue;
+      }
+      data_start = frame_start;
+    } else if (ParseMpegAudioHeader(&header, bytes) != 0 || header.frame_bytes == 0) {
+      return -1;
+    }
     total_frames += header.samples_per_frame;
     int64_t frame_end = frame_start + header.frame_bytes;
     if (frame_end >= limit) {

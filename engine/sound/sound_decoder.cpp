@@ -232,7 +232,11 @@ int GetDecoderOutputSize(SoundDecoderRecord* decoder) {
 
 int DecodeWholeSound(SoundDecoderRecord* decoder, WAVEFORMATEX* format, uint8_t** pcm, int* bytes) {
   int size = GetDecoderOutputSize(decoder);
-  auto* block = static_cast<uint8_t*>(AllocTrackedMemory(size > 0 ? size : 1, __FILE__, __LINE__));
+  // An Ogg stream's length is what its last page claims, not what its pages hold: its block grows with
+  // the sound decoded, so a damaged granule position cannot make a small file take a large allocation.
+  constexpr int kFirstOggBlock = 1 << 18;
+  int room = decoder->kind == DECODER_KIND_OGG && size > kFirstOggBlock ? kFirstOggBlock : size;
+  auto* block = static_cast<uint8_t*>(AllocTrackedMemory(room > 0 ? room : 1, __FILE__, __LINE__));
   if (block == nullptr) return -1;
   SetDecoderPosition(decoder, 0);
   int got = 0;
@@ -243,8 +247,19 @@ int DecodeWholeSound(SoundDecoderRecord* decoder, WAVEFORMATEX* format, uint8_t*
     decoder->bytes_in_block = 0;
     decoder->read_offset = 0;
   } else {
-    got = DecodeSoundData(decoder, block, size);
-    if (got < 0) got = 0;
+    for (;;) {
+      int n = DecodeSoundData(decoder, block + got, room - got);
+      got += n > 0 ? n : 0;
+      if (n <= 0 || got < room || room >= size || decoder->end) break;
+      int grown = room > size / 2 ? size : room * 2;
+      auto* larger = static_cast<uint8_t*>(ReallocTrackedMemory(block, grown, __FILE__, __LINE__));
+      if (larger == nullptr) {
+        FreeTrackedMemory(block);
+        return -1;
+      }
+      block = larger;
+      room = grown;
+    }
   }
   *format = decoder->pcm_format;
   *pcm = block;

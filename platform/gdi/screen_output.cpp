@@ -1,6 +1,7 @@
 // screen_output.cpp -- DIB copies into the window's picture, scaled nearest-pixel, then shown by the backend.
 #include "platform/gdi/screen_output.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -82,7 +83,24 @@ bool InfoIsUsable(const BITMAPINFO* info) {
   return info != nullptr && info->width > 0 && info->height != 0 && (info->bit_count == 16 || info->bit_count == 32);
 }
 
-// One source row into XRGB8888 through the column map, widened as WidenToXrgb8888 says.
+// r8 = r5 << 3 | r5 >> 2 and g8 = g6 << 2 | g6 >> 4 in place, computed rather than looked up so rows vectorise.
+inline uint32_t WidenRgb565(uint32_t p) {
+  return (p & 0xF800) << 8 | (p & 0xE000) << 3 | (p & 0x07E0) << 5 | (p & 0x0600) >> 1 | (p & 0x001F) << 3 |
+         (p & 0x001C) >> 2;
+}
+
+__attribute__((target_clones("avx2", "default"))) void WidenRgb565Span(const uint16_t* source, int count,
+                                                                       uint32_t* out) {
+  for (int i = 0; i < count; ++i) out[i] = WidenRgb565(source[i]);
+}
+
+__attribute__((target_clones("avx2", "default"))) void WidenXrgbSpan(const uint32_t* source, int count,
+                                                                     uint32_t* out) {
+  for (int i = 0; i < count; ++i) out[i] = source[i] & 0xFFFFFFu;
+}
+
+// One source row into XRGB8888, widened as WidenToXrgb8888 says: through the column map when scaled, as one
+// span when the columns follow each other.
 class RowWidener {
  public:
   explicit RowWidener(const BITMAPINFO* info) : info_(info) {
@@ -91,16 +109,23 @@ class RowWidener {
     xrgb_ = info->bit_count == 32 && (info->compression != BI_BITFIELDS ||
                                       (info->masks[0] == 0xFF0000 && info->masks[1] == 0xFF00 &&
                                        info->masks[2] == 0xFF));
-    if (rgb565_) BuildRgb565Table();
   }
 
-  void Widen(const uint8_t* row, const int* columns, int count, uint32_t* out) const {
+  void Widen(const uint8_t* row, const int* columns, int count, bool span, uint32_t* out) const {
     if (rgb565_) {
       const uint16_t* source = reinterpret_cast<const uint16_t*>(row);
-      for (int i = 0; i < count; ++i) out[i] = rgb565_table_[source[columns[i]]];
+      if (span) {
+        WidenRgb565Span(source + columns[0], count, out);
+      } else {
+        for (int i = 0; i < count; ++i) out[i] = WidenRgb565(source[columns[i]]);
+      }
     } else if (xrgb_) {
       const uint32_t* source = reinterpret_cast<const uint32_t*>(row);
-      for (int i = 0; i < count; ++i) out[i] = source[columns[i]] & 0xFFFFFFu;
+      if (span) {
+        WidenXrgbSpan(source + columns[0], count, out);
+      } else {
+        for (int i = 0; i < count; ++i) out[i] = source[columns[i]] & 0xFFFFFFu;
+      }
     } else {
       for (int i = 0; i < count; ++i) {
         uint32_t pixel = 0;
@@ -111,18 +136,9 @@ class RowWidener {
   }
 
  private:
-  static void BuildRgb565Table() {
-    if (rgb565_table_ready_) return;
-    BITMAPINFO info{40, 1, -1, 1, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}};
-    for (uint32_t v = 0; v < 65536; ++v) rgb565_table_[v] = WidenToXrgb8888(v, &info);
-    rgb565_table_ready_ = true;
-  }
-
   const BITMAPINFO* info_;
   bool rgb565_ = false;
   bool xrgb_ = false;
-  static inline uint32_t rgb565_table_[65536];
-  static inline bool rgb565_table_ready_ = false;
 };
 
 // Source rectangle in top-down rows; returns the rows drawn.
@@ -131,16 +147,23 @@ int Blit(HDC dc, int x, int y, int width, int height, int source_x, int source_t
   if (dc == nullptr || bits == nullptr || !InfoIsUsable(info)) return 0;
   if (width <= 0 || height <= 0 || source_width <= 0 || source_height <= 0) return 0;
   int image_height = info->height < 0 ? -info->height : info->height;
-  FitPicture(dc->window, x + width, y + height);
+  // A window whose surface holds XRGB8888 is written straight into; otherwise the kept picture is.
+  WindowRows rows{};
+  const bool direct = !IsHeadless() && SdlOpenWindowRows(dc->window, &rows);
+  if (!direct) {
+    FitPicture(dc->window, x + width, y + height);
+    rows = WindowRows{g_picture_width, g_picture_height, g_picture_width, g_picture_pixels.data()};
+  }
 
   // The destination columns inside the picture whose source column lies inside the image.
   std::vector<int> columns;
   int first_x = -1;
   columns.reserve(static_cast<size_t>(width));
+  const bool unscaled = source_width == width;
   for (int dx = 0; dx < width; ++dx) {
     int px = x + dx;
-    int sx = source_x + static_cast<int>(static_cast<int64_t>(dx) * source_width / width);
-    bool inside = px >= 0 && px < g_picture_width && sx >= 0 && sx < info->width;
+    int sx = unscaled ? source_x + dx : source_x + static_cast<int>(static_cast<int64_t>(dx) * source_width / width);
+    bool inside = px >= 0 && px < rows.width && sx >= 0 && sx < info->width;
     if (!inside) {
       if (first_x >= 0) break;
       continue;
@@ -149,24 +172,26 @@ int Blit(HDC dc, int x, int y, int width, int height, int source_x, int source_t
     columns.push_back(sx);
   }
   RowWidener widener(info);
-  int top = g_picture_height;
+  int top = rows.height;
   int bottom = 0;
   for (int dy = 0; dy < height && first_x >= 0; ++dy) {
     int py = y + dy;
-    if (py < 0 || py >= g_picture_height) continue;
+    if (py < 0 || py >= rows.height) continue;
     int sy = source_top + static_cast<int>(static_cast<int64_t>(dy) * source_height / height);
     if (sy < 0 || sy >= image_height) continue;
-    uint32_t* out = &g_picture_pixels[static_cast<size_t>(py) * g_picture_width + first_x];
-    widener.Widen(SourceRow(bits, info, sy), columns.data(), static_cast<int>(columns.size()), out);
+    uint32_t* out = rows.pixels + static_cast<ptrdiff_t>(py) * rows.pitch + first_x;
+    widener.Widen(SourceRow(bits, info, sy), columns.data(), static_cast<int>(columns.size()), unscaled, out);
     if (py < top) top = py;
     if (py + 1 > bottom) bottom = py + 1;
   }
   ++g_present_count;
-  WindowPicture picture{g_picture_width, g_picture_height, g_picture_pixels.data()};
-  if (IsHeadless()) {
-    HeadlessPresentPicture(picture);
+  if (direct) {
+    SdlCloseWindowRows(dc->window, top, bottom);
+  } else if (IsHeadless()) {
+    HeadlessPresentPicture(WindowPicture{g_picture_width, g_picture_height, g_picture_pixels.data()});
   } else if (top < bottom) {
-    SdlPresentPicture(dc->window, picture, top, bottom);
+    SdlPresentPicture(dc->window, WindowPicture{g_picture_width, g_picture_height, g_picture_pixels.data()}, top,
+                      bottom);
   }
   return bottom > top ? bottom - top : 0;
 }

@@ -48,7 +48,8 @@ struct WindowPicture {
   uint32_t* pixels;
 };
 
-// Headless captures: each GDI output into a window counts as one present of its picture.
+// Headless captures: each GDI output into a window counts as one present of its picture. A window shown
+// through its own XRGB8888 surface keeps no picture.
 int GetPresentCount();
 // The window's picture after the last present (null pixels before the first).
 WindowPicture GetLastPresentedPicture();
@@ -63,6 +64,19 @@ uint32_t WidenToXrgb8888(uint32_t pixel, const BITMAPINFO* info);
 // The backend half: shows `picture` rows [top, bottom) in the window.
 void HeadlessPresentPicture(const WindowPicture& picture);
 void SdlPresentPicture(void* window, const WindowPicture& picture, int top, int bottom);
+
+// XRGB8888 rows written in place; `pitch` counts pixels.
+struct WindowRows {
+  int width;
+  int height;
+  int pitch;
+  uint32_t* pixels;
+};
+// The window's own surface when it holds XRGB8888 (sdl): a present widens straight into it instead of into a
+// kept picture and a copy. False when the surface has another format (the picture path serves then).
+bool SdlOpenWindowRows(void* window, WindowRows* rows);
+// Ends what SdlOpenWindowRows began and shows rows [top, bottom) (none when top >= bottom).
+void SdlCloseWindowRows(void* window, int top, int bottom);
 // The window's client size (sdl); false when there is no such window.
 bool SdlWindowClientSize(void* window, int* width, int* height);
 

@@ -22,6 +22,29 @@ bool SdlWindowClientSize(void* window, int* width, int* height) {
   return *width > 0 && *height > 0;
 }
 
+bool SdlOpenWindowRows(void* window, WindowRows* rows) {
+  SDL_Window* sdl_window = SdlWindowOf(window);
+  if (sdl_window == nullptr) return false;
+  SDL_Surface* surface = SDL_GetWindowSurface(sdl_window);
+  if (surface == nullptr || (surface->format->format != SDL_PIXELFORMAT_RGB888 &&
+                             surface->format->format != SDL_PIXELFORMAT_ARGB8888)) {
+    return false;
+  }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  *rows = WindowRows{surface->w, surface->h, surface->pitch / 4, static_cast<uint32_t*>(surface->pixels)};
+  return true;
+}
+
+void SdlCloseWindowRows(void* window, int top, int bottom) {
+  SDL_Window* sdl_window = SdlWindowOf(window);
+  SDL_Surface* surface = sdl_window != nullptr ? SDL_GetWindowSurface(sdl_window) : nullptr;
+  if (surface == nullptr) return;
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (top >= bottom) return;
+  SDL_Rect rect{0, top, surface->w, bottom - top};
+  SDL_UpdateWindowSurfaceRects(sdl_window, &rect, 1);
+}
+
 void SdlPresentPicture(void* window, const WindowPicture& picture, int top, int bottom) {
   SDL_Window* sdl_window = SdlWindowOf(window);
   if (sdl_window == nullptr) return;

@@ -166,5 +166,51 @@ TEST(DdsLoader, BadHeadersAreRefused) {
   EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
 }
 
+// Blocks expand to four bytes a pixel: a block image whose expansion would pass the image cap is refused at
+// load, and the loading road never hands out blocks it could not expand (they were read as 8-bit pixels).
+TEST(DdsLoader, BlocksTooLargeToExpandAreRefused) {
+  const int blocks = GetTrackedMemoryBlockCount();
+  struct Case {
+    uint32_t width, height;
+    int result;
+  };
+  // Heights under 4 hold no whole block, so a few bytes of mip levels stand for the whole picture.
+  const Case cases[] = {{1u << 28, 2, -1}, {1u << 27, 3, -1}, {1u << 22, 3, 0}, {1024, 256, 0}, {8, 8, 0}};
+  for (const Case& c : cases) {
+    test::DdsSpec s;
+    s.fourcc = test::FourCc("DXT5");
+    s.width = c.width;
+    s.height = c.height;
+    s.flags |= 0x20000;
+    s.caps = 0x401008;
+    s.mip_count = 2;
+    const int64_t level0 = int64_t{c.height / 4} * (c.width / 4) * 16;
+    s.data = Bytes(static_cast<size_t>(level0 + (level0 / 4 > 8 ? level0 / 4 : 8)), 0x3C);
+    const Bytes file = test::WriteDds(s);
+    for (int dib : {0, 1}) {
+      for (int mirror : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " dib " << dib << " mirror " << mirror);
+        GraphImage image{};
+        BITMAPINFO* info = nullptr;
+        uint8_t* bits = nullptr;
+        ASSERT_EQ(LoadGraphImageFromSource(nullptr, file.data(), static_cast<int>(file.size()), 1, dib, mirror, &image,
+                                           &info, &bits),
+                  c.result);
+        if (c.result != 0) continue;
+        if (dib == 1) {
+          EXPECT_EQ(info->bmiHeader.biWidth, static_cast<int32_t>(c.width));
+          EXPECT_EQ(info->bmiHeader.biBitCount, 24);
+          FreeTrackedMemory(info);
+          FreeTrackedMemory(bits);
+        } else {
+          EXPECT_EQ(image.width, static_cast<int>(c.width));
+          FreeGraphImage(&image);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
+}
+
 }  // namespace
 }  // namespace tervalo

@@ -1,5 +1,7 @@
 // png_loader_test.cpp -- PNG files written with libpng: every colour type and bit depth, tRNS, interlacing.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include "engine/core/tracked_memory.h"
 #include "engine/image/image_loader.h"
@@ -195,6 +197,54 @@ TEST(PngLoader, InterlacedEqualsPlain) {
             Bytes(interlaced.pixels, interlaced.pixels + interlaced.pitch * 11));
   FreeGraphImage(&plain);
   FreeGraphImage(&interlaced);
+}
+
+// A PNG of `text` bytes of tEXt before the image data, its chunk length then set to `claimed`.
+Bytes PngWithText(size_t text, uint32_t claimed) {
+  PngSpec s;
+  s.width = 4;
+  s.height = 2;
+  for (int y = 0; y < 2; ++y) s.rows.push_back(Pattern(4, 3, y));
+  Bytes file = test::WritePng(s);
+  Bytes chunk = {static_cast<uint8_t>(claimed >> 24), static_cast<uint8_t>(claimed >> 16),
+                 static_cast<uint8_t>(claimed >> 8), static_cast<uint8_t>(claimed), 't', 'E', 'X', 't'};
+  chunk.push_back('K');
+  chunk.push_back(0);
+  chunk.resize(8 + text, 'v');
+  uint32_t crc = static_cast<uint32_t>(crc32(0, chunk.data() + 4, static_cast<unsigned>(chunk.size() - 4)));
+  for (int shift : {24, 16, 8, 0}) chunk.push_back(static_cast<uint8_t>(crc >> shift));
+  file.insert(file.begin() + 33, chunk.begin(), chunk.end());  // after the signature and IHDR
+  return file;
+}
+
+// The process's peak resident size in kB.
+long PeakResidentKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A flipped length byte makes an ancillary chunk claim up to 2 GB: it must be refused without the library
+// allocating (and zeroing) that much first, while a chunk as long as it says still loads.
+TEST(PngLoader, AChunkLongerThanTheFileIsRefusedWithoutItsAllocation) {
+  const int blocks = GetTrackedMemoryBlockCount();
+  struct Case {
+    uint32_t claimed;
+    int result;
+  };
+  const Case cases[] = {{12, 0}, {0x4000000C, -1}, {0x7FFFFFF0, -1}, {0x0100000C, -1}, {200, -1}};
+  const long peak_before = PeakResidentKb();
+  for (const Case& c : cases) {
+    GraphImage img{};
+    EXPECT_EQ(test::DecodeBytes(DecodePngImage, PngWithText(12, c.claimed), &img), c.result) << c.claimed;
+    if (c.result == 0) {
+      EXPECT_EQ(img.width, 4);
+      EXPECT_EQ(PixelAt(img, 1, 1), 0x30u << 16 | 0x80u << 8 | 0xD0u);
+      FreeGraphImage(&img);
+    }
+  }
+  EXPECT_LT(PeakResidentKb() - peak_before, 64 * 1024);
+  EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
 }
 
 TEST(PngLoader, TruncatedAndForeignStreamsAreRefused) {

@@ -273,6 +273,56 @@ TEST(Mp3Decoder, JunkIsRefused) {
   }
 }
 
+// Random bytes hold a frame sync word every few hundred bytes: one header alone must not make them a sound.
+TEST(Mp3Decoder, RandomBytesAreNeverAStream) {
+  int accepted = 0;
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    std::vector<uint8_t> junk(4096);
+    uint32_t x = seed;
+    for (auto& b : junk) b = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+    OpenDecoder d(junk);
+    accepted += d.result() == 0;
+  }
+  EXPECT_EQ(accepted, 0);
+}
+
+// A stream is several chained frames of one version, layer and rate, or all of a short one up to the end.
+TEST(Mp3Decoder, AStreamIsChainedConsistentFrames) {
+  auto frame = [](uint8_t rate_bits) {  // MPEG-1 Layer III, 128 kbit/s, stereo, silent
+    std::vector<uint8_t> f = {0xFF, 0xFB, static_cast<uint8_t>(0x90 | rate_bits), 0x00};
+    f.resize(rate_bits == 0 ? 417 : 384, 0);  // 44100 Hz or 48000 Hz
+    return f;
+  };
+  auto join = [](std::vector<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  const std::vector<uint8_t> f44 = frame(0), f48 = frame(4), junk = {0xFF, 0xFB, 0x90, 0x00, 1, 2, 3};
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    int result, data_start, frames;
+  };
+  const Case cases[] = {
+      {"three frames", join({f44, f44, f44}), 0, 0, 3 * 1152},
+      {"one frame filling the file", f44, 0, 0, 1152},
+      {"two frames filling the file", join({f44, f44}), 0, 0, 2 * 1152},
+      {"a false sync before the stream", join({junk, f44, f44, f44, f44}), 0, 7, 4 * 1152},
+      {"two frames and bytes after", join({f44, f44, {1, 2, 3, 4, 5, 6, 7, 8, 9}}), -1, 0, 0},
+      {"rates that change", join({f44, f48, f44, f48}), -1, 0, 0},
+      {"one frame header, the frame cut", std::vector<uint8_t>(f44.begin(), f44.begin() + 300), -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenDecoder d(c.file);
+    ASSERT_EQ(d.result(), c.result);
+    if (c.result != 0) continue;
+    EXPECT_EQ(d.get()->data_start, c.data_start);
+    EXPECT_EQ(d.get()->acm.total_frames, c.frames);
+  }
+}
+
 TEST(OggDecoder, MatchesVorbisfileWholeAndAfterSeeks) {
   std::vector<uint8_t> ogg = EncodeVorbis(TestSignal(50000, 2, 22050), 2, 22050);
   if (ogg.empty()) GTEST_SKIP() << "libvorbisenc is not installed";
@@ -298,6 +348,41 @@ TEST(OggDecoder, MatchesVorbisfileWholeAndAfterSeeks) {
   OpenDecoder masked(ogg);
   EXPECT_EQ(masked.result(), -1);
   SetSoundDecoderMask(0);
+}
+
+// The last page's granule position is the stream's claimed length: set far beyond what the pages hold, it
+// must not size the whole-sound block, which grows with what is really decoded.
+TEST(OggDecoder, AClaimedLengthDoesNotSizeTheWholeSound) {
+  std::vector<uint8_t> ogg = EncodeVorbis(TestSignal(40000, 2, 48000), 2, 48000);
+  if (ogg.empty()) GTEST_SKIP() << "libvorbisenc is not installed";
+  size_t last = 0;
+  for (size_t at = 0; at + 27 <= ogg.size(); ++at) {
+    if (std::memcmp(ogg.data() + at, "OggS", 4) == 0) last = at;
+  }
+  const int64_t claimed = 170 * 48000;  // under the streaming threshold
+  for (int i = 0; i < 8; ++i) ogg[last + 6 + i] = static_cast<uint8_t>(claimed >> (8 * i));
+  ogg_page page{};
+  page.header = ogg.data() + last;
+  page.header_len = 27 + ogg[last + 26];
+  for (int i = 0; i < ogg[last + 26]; ++i) page.body_len += ogg[last + 27 + i];
+  page.body = ogg.data() + last + page.header_len;
+  ogg_page_checksum_set(&page);
+  int64_t total_frames = 0;
+  const std::vector<int16_t> reference = DecodeVorbisDirectly(ogg, 0, &total_frames);
+  EXPECT_EQ(total_frames, claimed);
+
+  OpenDecoder d(ogg);
+  ASSERT_EQ(d.result(), 0);
+  EXPECT_EQ(GetDecoderOutputSize(d.get()), static_cast<int>(claimed * 4));
+  const int64_t held = GetTrackedMemoryTotalSize();
+  WAVEFORMATEX format{};
+  uint8_t* pcm = nullptr;
+  int bytes = 0;
+  ASSERT_EQ(DecodeWholeSound(d.get(), &format, &pcm, &bytes), 0);
+  EXPECT_LE(GetTrackedMemoryTotalSize() - held, 1 << 20);
+  ASSERT_EQ(bytes, static_cast<int>(reference.size() * 2));
+  EXPECT_EQ(std::memcmp(pcm, reference.data(), static_cast<size_t>(bytes)), 0);
+  FreeTrackedMemory(pcm);
 }
 
 TEST(OggDecoder, BrokenPagesEndTheSoundWithoutGarbage) {

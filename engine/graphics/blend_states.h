@@ -1,0 +1,111 @@
+// blend_states.h -- how each blend mode becomes device blend and texture-stage states.
+#pragma once
+
+#include <cstdint>
+
+namespace tervalo {
+
+// Device values the blend states are made of.
+enum : int {
+  D3DBLEND_ZERO = 1,
+  D3DBLEND_ONE = 2,
+  D3DBLEND_SRCCOLOR = 3,
+  D3DBLEND_SRCALPHA = 5,
+  D3DBLEND_INVSRCALPHA = 6,
+  D3DBLEND_INVDESTCOLOR = 10,
+  D3DBLENDOP_ADD = 1,
+  D3DBLENDOP_REVSUBTRACT = 3,
+  D3DCMP_GREATER = 5,
+  D3DCMP_GREATEREQUAL = 7,
+  D3DTA_DIFFUSE = 0,
+  D3DTA_CURRENT = 1,
+  D3DTA_TEXTURE = 2,
+  D3DTA_TFACTOR = 3,
+  D3DTA_SPECULAR = 4,
+  D3DTA_COMPLEMENT = 0x10,
+  D3DTOP_DISABLE = 1,
+  D3DTOP_SELECTARG1 = 2,
+  D3DTOP_SELECTARG2 = 3,
+  D3DTOP_MODULATE = 4,
+  D3DTOP_MODULATE2X = 5,
+  D3DTOP_MODULATE4X = 6,
+  D3DTOP_ADD = 7,
+  D3DTOP_SUBTRACT = 10,
+  D3DTOP_BLENDDIFFUSEALPHA = 12,
+  D3DTOP_BLENDCURRENTALPHA = 16,
+};
+
+enum VertexFormatKind : int {
+  VERTEX_FORMAT_PLAIN = 0,
+  VERTEX_FORMAT_TEXTURED = 1,
+  VERTEX_FORMAT_BLEND = 2,
+};
+
+// -1 in any field but the texture leaves the device's value.
+struct TextureStageRecord {
+  intptr_t texture;  // a device texture, or a graphic handle where the caller says so
+  int texcoord_index;
+  int result_to_temp;
+  int16_t alpha_arg1, alpha_arg2, alpha_op;
+  int16_t color_arg1, color_arg2, color_op;
+};
+
+struct BlendInfoRecord {
+  int alpha_test_enable;
+  int alpha_ref;
+  int alpha_func;
+  int alpha_blend_enable;
+  uint32_t texture_factor;  // 0xAARRGGBB
+  int source_blend;         // this and the next two: -1 leaves the device's value
+  int destination_blend;
+  int blend_op;
+  int stage_count;          // 0-8; the record holds one more (disabling) stage when below 8
+  TextureStageRecord stages[8];
+};
+
+// One row of the blend-mode table.
+struct BlendModeRow {
+  int destination;
+  int source;
+  int stage_kind;
+  int op;
+};
+
+const BlendModeRow& GetBlendModeRow(int mode);
+
+// One of the 60 built-in stage sets, E + 3N + 6M + 12G (textures null).
+void BuildStageSet(int index, BlendInfoRecord* out);
+
+// What the engine's own computation reads.
+struct BlendInputs {
+  int blend_mode;
+  intptr_t draw_texture;
+  intptr_t blend_texture;
+  int transition_param;   // F
+  int transition_range;   // R
+  int texture_alpha;
+  int alpha_test;
+  int vertex_color;       // M
+  int vertex_alpha;       // N
+  int z_enable;
+  int blend_op_supported;
+  int cached_alpha_ref;
+  int cached_alpha_func;
+  uint32_t cached_texture_factor;
+};
+
+struct BlendComputation {
+  BlendInfoRecord info;
+  int vertex_format;      // VertexFormatKind
+  int blend_graph_opaque;
+  int set_index;          // the built-in set used, -1 for the untextured ones
+};
+
+void ComputeBlendStates(const BlendInputs& in, BlendComputation* out);
+
+// Device side: send the states through the state cache.
+int ApplyBlendStates(int handles, const BlendInfoRecord* info, int texture_only);
+int SetUserBlendInfo(const BlendInfoRecord* info, int texture_only);
+int ApplyBlendInfo(const BlendInfoRecord* info, int texture_only, int handles);
+
+}  // namespace tervalo

@@ -1,0 +1,34 @@
+// font_object.h -- what a GDI font is here: a FreeType face at one size, and the face matching behind it.
+#pragma once
+
+#include <iconv.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <string>
+
+#include "platform/font/gdi_font.h"
+
+namespace tervalo::platform {
+
+struct FontObject {
+  FT_Face face;
+  std::string path;
+  iconv_t to_unicode;  // from the character set's code page; (iconv_t)-1 when iconv has none
+  int code_page;
+  long em_26_6;
+  TEXTMETRICA metrics;
+};
+
+struct MemoryDC {
+  HFONT font;
+};
+
+// The one FreeType library of the process.
+FT_Library FreeTypeLibrary();
+
+// Finds the file for a face name (engine text, null or empty for none) under a GDI character set.
+// False when nothing fits (see CreateFontA).
+bool MatchFontFile(const char* face, int char_set, int weight, bool italic, std::string* path, int* index);
+
+}  // namespace tervalo::platform
