@@ -189,6 +189,17 @@ TEST_F(GraphMovieTest, AviOpensStoppedAndNeverCallsBack) {
   EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
 }
 
+// A still picture has no duration: a sixtieth of a second stands in for it.
+TEST_F(GraphMovieTest, NoDurationCountsAsOneSixtieth) {
+  std::string path = folder_ + "/still.jpg";
+  written_.push_back(path);
+  ASSERT_TRUE(Encode("videotestsrc num-buffers=1 ! video/x-raw,width=16,height=8 ! jpegenc ! filesink location=" + path));
+  int movie = OpenMovie(path.c_str(), nullptr, nullptr, 0);
+  ASSERT_GE(movie, 0);
+  EXPECT_EQ(GetMovieRecord(movie)->duration, 166666);
+  DisposeMovie(movie);
+}
+
 TEST_F(GraphMovieTest, InsideAnArchiveRendersFromATemporaryCopy) {
   std::string avi = MakeAvi();
   std::vector<uint8_t> bytes = ReadAll(avi);
@@ -306,8 +317,9 @@ TEST_F(GraphSoundTest, OggWithinOneStepOfVorbisfile) {
   std::vector<int16_t> pcm = Decode(ogg, DECODER_MASK_OGG, &result, &format);
   ASSERT_EQ(result, 0);
   EXPECT_EQ(format.nChannels, 1);
-  // The same stream decoded by another build: lengths within one Vorbis block, samples within 1.
-  EXPECT_LE(std::abs(static_cast<long>(pcm.size()) - static_cast<long>(reference.size())), 2048);
+  // The same stream decoded by another build: lengths within one short Vorbis block (256 samples here;
+  // the graph keeps the last packet's whole block), samples within 1.
+  EXPECT_LE(std::abs(static_cast<long>(pcm.size()) - static_cast<long>(reference.size())), 256);
   size_t n = std::min(pcm.size(), reference.size());
   int worst = 0;
   for (size_t i = 0; i < n; ++i) worst = std::max(worst, std::abs(pcm[i] - reference[i]));

@@ -235,6 +235,10 @@ TEST_F(MovieTest, ClosingLeavesNoThreadAndNoMemory) {
   EXPECT_EQ(ThreadCount(), threads);
   EXPECT_EQ(g_MovieState.live_count, 0);
   EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
+  ShutDownEngine();
+  std::ifstream in(folder_ + "/Log.txt", std::ios::binary);
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("Alloc num:0"), std::string::npos);
 }
 
 }  // namespace
