@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/draw_state.h"
+#include "engine/softrender/render_settings.h"
 #include "engine/image/memimg.h"
 #include "engine/image/render_tables.h"
 #include "engine/softrender/softrender.h"
@@ -122,10 +122,10 @@ Fixture MakeFixture(bool wide, int size) {
 }
 
 void SetDraw(int mode, int param) {
-  g_DrawState.blend_mode = mode;
-  g_DrawState.blend_param = param;
-  g_DrawState.draw_tint = DRAW_TINT_WHITE;
-  g_DrawState.draw_area = RECT{0, 0, kScreenW, kScreenH};
+  g_SoftRenderSettings.blend_mode = mode;
+  g_SoftRenderSettings.blend_param = param;
+  g_SoftRenderSettings.draw_tint = DRAW_TINT_WHITE;
+  g_SoftRenderSettings.draw_area = RECT{0, 0, kScreenW, kScreenH};
 }
 
 using Op = std::function<void(Fixture&)>;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "engine/core/frame_events.h"
+#include "engine/core/layered_image.h"
 #include "engine/core/log.h"
 #include "engine/core/main_window.h"
 #include "engine/core/screen_log.h"
@@ -71,7 +72,7 @@ int DestroyMainWindow() {
   TIMECAPS caps{};
   timeGetDevCaps(&caps);
   timeEndPeriod(caps.period_min);
-  // layered window: deleting its bitmap is connected here.
+  DeleteLayeredWindowImage();
   g_SystemState.main_window = nullptr;
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "engine/font/font.h"
 #include "engine/font/font_system.h"
 #include "engine/font/glyph_cache.h"
+#include "engine/graphics/draw_functions.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
@@ -77,6 +78,7 @@ int DrawFontTextByMemImg(int handle, const char* text, int x, int y, uint32_t co
                  outline_color, -1, vertical, nullptr);
   SetDrawTintPacked(DRAW_TINT_WHITE);
   guard.Narrow(visible);
+  HandDrawSettingsToRenderer();
   PasteMemImg(target, work, visible.left, visible.top, 1, g_GraphicsState.software_blend_graph);
   SetDrawTintPacked(tint);
   return 0;

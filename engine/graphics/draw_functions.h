@@ -24,6 +24,8 @@ int DrawColorRect(int x1, int y1, int x2, int y2, uint32_t color, int fill);
 int CheckBlendGraphSize(const GraphRecord* record);
 
 // Software-mode back ends: each hands its arguments to one software-renderer primitive.
+// The renderer keeps its own settings record; this copies the current draw settings into it before a draw.
+void HandDrawSettingsToRenderer();
 int SoftBlitGraph(int x, int y, const GraphRecord* record, int transparent);
 int SoftBlitGraphStretched(int x1, int y1, int x2, int y2, const GraphRecord* record, int transparent);
 int SoftBlitGraphQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,

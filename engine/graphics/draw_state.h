@@ -5,23 +5,9 @@
 
 #include "engine/core/rect.h"
 #include "engine/graphics/matrix.h"
+#include "engine/softrender/render_settings.h"  // the blend modes and the tint the renderer shares
 
 namespace tervalo {
-
-// How source pixels combine with the target. The software renderer draws 0-4, 10 and 11 only.
-enum BlendMode : int {
-  BLEND_MODE_NONE = 0,
-  BLEND_MODE_ALPHA = 1,
-  BLEND_MODE_ADD = 2,
-  BLEND_MODE_SUBTRACT = 3,
-  BLEND_MODE_MULTIPLY = 4,
-  BLEND_MODE_ADD_ALT = 5,
-  BLEND_MODE_KEEP_DEST = 8,
-  BLEND_MODE_INVERT_DEST = 9,
-  BLEND_MODE_INVERT_SOURCE = 10,
-  BLEND_MODE_MULTIPLY_ALPHA = 11,
-  BLEND_MODE_DEVICE_SUBTRACT = 12,
-};
 
 enum TextureFilterMode : int {
   FILTER_MODE_NEAREST = 0,
@@ -34,9 +20,6 @@ enum ProjectionKind : int {
   PROJECTION_ORTHOGRAPHIC = 1,
   PROJECTION_CUSTOM = 2,
 };
-
-// The draw tint that means "no tint".
-constexpr uint32_t DRAW_TINT_WHITE = 0x00FFFFFF;
 
 struct FloatColor {
   float r, g, b, a;

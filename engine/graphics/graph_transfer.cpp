@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/graphics/draw_functions.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graph_record.h"
 #include "engine/graphics/graphics_state.h"
@@ -115,6 +116,7 @@ int PaintGraphSolid(int graph, int red, int green, int blue, int /*alpha*/) {
   green = std::clamp(green, 0, 255);
   blue = std::clamp(blue, 0, 255);
   RECT whole{0, 0, record->width, record->height};
+  HandDrawSettingsToRenderer();
   FillRectMemImg(&record->view, &whole, PackScreenColor(red, green, blue));
   return 0;
 }

@@ -1,6 +1,7 @@
 // present.cpp -- copies the software screen into the main window through GDI, paced to the display.
 #include "engine/graphics/present.h"
 
+#include "engine/core/layered_image.h"
 #include "engine/core/screen_log.h"
 
 #include "engine/graphics/draw_settings.h"
@@ -97,6 +98,18 @@ int PresentScreenRegion(const RECT* window_rect) {
   MEMIMG* screen = s.software_screen;
   if (screen == nullptr || IsMemImgValid(screen) == 0) return 0;
   if (GetPresentVSyncFlag() != 0) WaitForFlipPacing();
+  // A layered window takes the back screen as an image; the wait above is its only one (a second wait
+  // would halve its frame rate).
+  if (g_SystemState.settings.layered != 0) {
+    GraphImage image{};
+    image.layout = *screen->body->layout;
+    image.width = w;
+    image.height = h;
+    image.pitch = screen->body->pitch;
+    image.pixels = screen->pixels;
+    UpdateLayeredWindowImage(&image);
+    return 0;
+  }
   platform::BITMAPINFO info = ScreenBitmapInfo(screen, w, h);
   void* window = GetMainHwnd();
   platform::HDC dc = platform::GetDC(window);

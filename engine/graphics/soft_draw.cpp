@@ -12,13 +12,20 @@ MEMIMG* BlendGraph() { return g_GraphicsState.software_blend_graph; }
 MEMIMG* ImageOf(const GraphRecord* record) { return const_cast<MEMIMG*>(&record->view); }
 }  // namespace
 
+void HandDrawSettingsToRenderer() {
+  const DrawState& ds = g_DrawState;
+  g_SoftRenderSettings = SoftRenderSettings{ds.blend_mode, ds.blend_param, ds.draw_tint, ds.draw_area};
+}
+
 int SoftBlitGraph(int x, int y, const GraphRecord* record, int transparent) {
+  HandDrawSettingsToRenderer();
   PasteMemImg(Target(), ImageOf(record), x, y, transparent, BlendGraph());
   return 0;
 }
 
 int SoftBlitGraphStretched(int x1, int y1, int x2, int y2, const GraphRecord* record, int transparent) {
   RECT rect{x1, y1, x2, y2};
+  HandDrawSettingsToRenderer();
   PasteStretchedMemImg(Target(), ImageOf(record), &rect, transparent, BlendGraph());
   return 0;
 }
@@ -37,6 +44,7 @@ int SoftBlitGraphQuadInt(const GraphRecord* record, int x1, int y1, int x2, int 
   int h = record->height;
   SoftTriangleVertex first[3] = {{x1, y1, 0, 0}, {x2, y2, w, 0}, {x3, y3, 0, h}};
   SoftTriangleVertex second[3] = {{x2, y2, w, 0}, {x3, y3, 0, h}, {x4, y4, w, h}};
+  HandDrawSettingsToRenderer();
   RasterizeTriangleMemImg(Target(), ImageOf(record), first, transparent, BlendGraph(), 0);
   RasterizeTriangleMemImg(Target(), ImageOf(record), second, transparent, BlendGraph(), 0);
   return 0;
@@ -44,6 +52,7 @@ int SoftBlitGraphQuadInt(const GraphRecord* record, int x1, int y1, int x2, int 
 
 int SoftFillRect(int x1, int y1, int x2, int y2, uint32_t color) {
   RECT rect{x1, y1, x2, y2};
+  HandDrawSettingsToRenderer();
   FillRectMemImg(Target(), &rect, color);
   return 0;
 }
@@ -56,6 +65,7 @@ int SoftDrawOutlineRect(int x1, int y1, int x2, int y2, uint32_t color) {
                              {x2 - 1, y1, x2 - 1, y2 - 1, c, p},
                              {x2 - 1, y2 - 1, x1, y2 - 1, c, p},
                              {x1, y2 - 1, x1, y1, c, p}};
+  HandDrawSettingsToRenderer();
   PlotLineListMemImg(Target(), lines, 4);
   return 0;
 }

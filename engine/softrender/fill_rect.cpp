@@ -25,7 +25,7 @@ void FillRows(const SolidSetup& s, uint8_t* row, int pitch, int width, int heigh
 
 template <class F>
 void FillFormat(MEMIMG* destination, const RECT& r, uint32_t colour) {
-  const DrawState& ds = g_DrawState;
+  const SoftRenderSettings& ds = g_SoftRenderSettings;
   uint32_t tint = ds.draw_tint & 0xFFFFFFu;
   if (tint != DRAW_TINT_WHITE) colour = TintSolidColour<F>(colour, tint, false);
   SolidSetup s = MakeSolidSetup<F>(ds.blend_mode, ds.blend_param, colour);

@@ -77,7 +77,7 @@ void StepLine(const SolidSetup& s, MEMIMG* destination, const LineEnds& l, const
 
 template <class F>
 void PlotFormat(MEMIMG* destination, const LineEnds& l, const RECT& a, uint32_t colour) {
-  const DrawState& ds = g_DrawState;
+  const SoftRenderSettings& ds = g_SoftRenderSettings;
   uint32_t tint = ds.draw_tint & 0xFFFFFFu;
   if (tint != DRAW_TINT_WHITE) colour = TintSolidColour<F>(colour, tint, false);
   SolidSetup s = MakeSolidSetup<F>(ds.blend_mode, ds.blend_param, colour);

@@ -183,9 +183,9 @@ void PasteMemImg(MEMIMG* destination, const MEMIMG* source, int x, int y, int tr
   if (palette && sb->palette == nullptr) return;
   if (blend_graph != nullptr && !BlendGraphCovers(blend_graph, sx + w, sy + h)) return;
 
-  int rule = SelectRule(g_DrawState.blend_mode, g_DrawState.blend_param, false);
+  int rule = SelectRule(g_SoftRenderSettings.blend_mode, g_SoftRenderSettings.blend_param, false);
   if (rule == RULE_SKIP) return;
-  BlendSetup b = MakeBlendSetup(rule, g_DrawState.blend_param, g_DrawState.draw_tint);
+  BlendSetup b = MakeBlendSetup(rule, g_SoftRenderSettings.blend_param, g_SoftRenderSettings.draw_tint);
 
   const uint8_t* runs = nullptr;
   if (transparent_flag == 1 && sb->run_table_valid == 1 && sb->run_table_memory != nullptr &&

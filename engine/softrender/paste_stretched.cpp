@@ -144,7 +144,7 @@ void PasteStretchedMemImg(MEMIMG* destination, const MEMIMG* source, const RECT*
   if (palette && sb->palette == nullptr) return;
   if (blend_graph != nullptr && !BlendGraphCovers(blend_graph, source->width, source->height)) return;
 
-  int rule = SelectRule(g_DrawState.blend_mode, g_DrawState.blend_param, false);
+  int rule = SelectRule(g_SoftRenderSettings.blend_mode, g_SoftRenderSettings.blend_param, false);
   if (rule == RULE_SKIP) return;
 
   RECT clipped{left, top, right, bottom};
@@ -166,7 +166,7 @@ void PasteStretchedMemImg(MEMIMG* destination, const MEMIMG* source, const RECT*
   walk.width = clipped.right - clipped.left;
   walk.height = clipped.bottom - clipped.top;
 
-  BlendSetup b = MakeBlendSetup(rule, g_DrawState.blend_param, g_DrawState.draw_tint);
+  BlendSetup b = MakeBlendSetup(rule, g_SoftRenderSettings.blend_param, g_SoftRenderSettings.draw_tint);
   b.rule = RefineFullStrength(rule, b.param, blend_graph != nullptr, !palette && sb->alpha_flag == 1);
   bool wide = sb->format == MEMIMG_FORMAT_XRGB8888;
   SourceContext sc;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/graphics/draw_state.h"
+#include "engine/softrender/render_settings.h"
 
 namespace tervalo {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "engine/core/rect.h"
-#include "engine/graphics/draw_state.h"
+#include "engine/softrender/render_settings.h"
 #include "engine/image/memimg.h"
 
 namespace tervalo {
@@ -19,7 +19,7 @@ inline bool IsDrawableMemImg(const MEMIMG* image) {
 
 // The draw area, also kept inside the destination view so no write can leave the image.
 inline RECT DrawBoundsFor(const MEMIMG* destination) {
-  RECT area = g_DrawState.draw_area;
+  RECT area = g_SoftRenderSettings.draw_area;
   RECT view{0, 0, destination->width, destination->height};
   ClampRectToRect(&area, &view);
   return area;

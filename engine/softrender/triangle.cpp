@@ -233,9 +233,9 @@ void DrawTexturedFormat(const TriangleSetup& t, const RECT& area, MEMIMG* destin
   bool palette = sb->palette_flag == 1;
   if (palette && sb->palette == nullptr) return;
   if (blend_graph != nullptr && !BlendGraphCovers(blend_graph, source->width, source->height)) return;
-  int rule = SelectRule(g_DrawState.blend_mode, g_DrawState.blend_param, palette);
+  int rule = SelectRule(g_SoftRenderSettings.blend_mode, g_SoftRenderSettings.blend_param, palette);
   if (rule == RULE_SKIP) return;
-  BlendSetup b = MakeBlendSetup(rule, g_DrawState.blend_param, g_DrawState.draw_tint);
+  BlendSetup b = MakeBlendSetup(rule, g_SoftRenderSettings.blend_param, g_SoftRenderSettings.draw_tint);
   b.rule = RefineFullStrength(rule, b.param, blend_graph != nullptr, !palette && sb->alpha_flag == 1);
   SourceContext sc{sb->transparent_color, palette ? sb->palette : nullptr};
   TexelWalk tw;
@@ -260,7 +260,7 @@ void DrawTexturedFormat(const TriangleSetup& t, const RECT& area, MEMIMG* destin
 
 template <class F>
 void DrawSolid(const TriangleSetup& t, const RECT& area, MEMIMG* destination, uint32_t colour) {
-  const DrawState& ds = g_DrawState;
+  const SoftRenderSettings& ds = g_SoftRenderSettings;
   // The solid colour is tinted by table whether or not the tint is white (white leaves it unchanged).
   colour = TintSolidColour<F>(colour, ds.draw_tint & 0xFFFFFFu, true);
   SolidSetup s = MakeSolidSetup<F>(ds.blend_mode, ds.blend_param, colour);

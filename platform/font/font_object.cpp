@@ -153,7 +153,7 @@ HFONT StockFont() {
   return &stock;
 }
 
-HMEMDC CreateCompatibleDC(void*) { return new MemoryDC{StockFont()}; }
+HMEMDC CreateCompatibleDC(void*) { return new MemoryDC{StockFont(), nullptr}; }
 
 int DeleteDC(HMEMDC dc) {
   delete dc;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/font/gdi_font.h"
+#include "platform/gdi/memory_dc.h"
 
 namespace tervalo::platform {
 
@@ -18,10 +19,6 @@ struct FontObject {
   int code_page;
   long em_26_6;
   TEXTMETRICA metrics;
-};
-
-struct MemoryDC {
-  HFONT font;
 };
 
 // The one FreeType library of the process.

@@ -1,14 +1,35 @@
 // sdl_screen_output.cpp -- shows the window's picture through the SDL2 window surface.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gdi/screen_output.h"
+#include "platform/window/virtual_mode.h"
 #include "platform/window/window.h"
 
 namespace tervalo::platform {
 
 namespace {
+// In a full-screen window the virtual screen is shown centred at its largest whole scale on black.
+bool PresentScaledToVirtualMode(SDL_Window* sdl_window, SDL_Surface* surface, const WindowPicture& picture) {
+  ScreenPlacement place{};
+  if (!VirtualScreenPlacement(sdl_window, &place)) return false;
+  VirtualMode virtual_mode = CurrentVirtualMode();
+  int width = std::min(picture.width, virtual_mode.mode.width);
+  int height = std::min(picture.height, virtual_mode.mode.height);
+  if (width <= 0 || height <= 0) return false;
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels, width, height, 32, picture.width * 4,
+                                                           SDL_PIXELFORMAT_RGB888);
+  if (source == nullptr) return false;
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_Rect to{place.x, place.y, width * place.scale, height * place.scale};
+  SDL_BlitScaled(source, nullptr, surface, &to);
+  SDL_FreeSurface(source);
+  SDL_UpdateWindowSurface(sdl_window);
+  return true;
+}
+
 // The window handle is the window stand-in's record; SDL's window lies behind it.
 SDL_Window* SdlWindowOf(void* window) {
   return static_cast<SDL_Window*>(GetNativeWindow(static_cast<HWND>(window)));
@@ -24,7 +45,9 @@ bool SdlWindowClientSize(void* window, int* width, int* height) {
 
 bool SdlOpenWindowRows(void* window, WindowRows* rows) {
   SDL_Window* sdl_window = SdlWindowOf(window);
-  if (sdl_window == nullptr) return false;
+  ScreenPlacement placement{};
+  // A full-screen window shows the virtual screen scaled: that goes through the kept picture.
+  if (sdl_window == nullptr || VirtualScreenPlacement(sdl_window, &placement)) return false;
   SDL_Surface* surface = SDL_GetWindowSurface(sdl_window);
   if (surface == nullptr || (surface->format->format != SDL_PIXELFORMAT_RGB888 &&
                              surface->format->format != SDL_PIXELFORMAT_ARGB8888)) {
@@ -50,6 +73,7 @@ void SdlPresentPicture(void* window, const WindowPicture& picture, int top, int 
   if (sdl_window == nullptr) return;
   SDL_Surface* surface = SDL_GetWindowSurface(sdl_window);
   if (surface == nullptr) return;
+  if (PresentScaledToVirtualMode(sdl_window, surface, picture)) return;
   int width = picture.width < surface->w ? picture.width : surface->w;
   if (bottom > surface->h) bottom = surface->h;
   if (width <= 0 || top >= bottom) return;

@@ -1,12 +1,15 @@
 // desktop.cpp -- cursor, clipboard, display modes and screen saver over the active backend.
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/window/clipboard.h"
 #include "platform/window/cursor.h"
 #include "platform/window/display.h"
+#include "platform/window/virtual_mode.h"
 #include "platform/window/window_backend.h"
 
 namespace tervalo::platform {
@@ -61,31 +64,50 @@ int SetClipboardTextA(const char* text) {
   return ActiveDesktopBackend().set_clipboard_text(EngineTextToUtf8(text)) ? 1 : 0;
 }
 
-int GetSystemMetrics(int index) {
+// The virtual full-screen mode, while one is set, is what the desktop reports.
+DEVMODEA ReportedMode() {
+  VirtualMode virtual_mode = CurrentVirtualMode();
+  if (virtual_mode.active) return virtual_mode.mode;
   DEVMODEA mode{};
   ActiveDesktopBackend().desktop_mode(&mode);
+  return mode;
+}
+
+std::vector<DEVMODEA> ModeList() {
+  DEVMODEA desktop{};
+  ActiveDesktopBackend().desktop_mode(&desktop);
+  std::vector<DEVMODEA> display;
+  DEVMODEA mode{};
+  for (int i = 0; i < 4096 && ActiveDesktopBackend().display_mode(i, &mode); ++i) display.push_back(mode);
+  return OfferedModes(desktop, display);
+}
+
+int GetSystemMetrics(int index) {
+  DEVMODEA mode = ReportedMode();
   return index == SM_CXSCREEN ? mode.width : index == SM_CYSCREEN ? mode.height : 0;
 }
 
-int GetDesktopColorBits() {
-  DEVMODEA mode{};
-  ActiveDesktopBackend().desktop_mode(&mode);
-  return mode.bits;
-}
+int GetDesktopColorBits() { return ReportedMode().bits; }
 
 int EnumDisplaySettingsA(int index, DEVMODEA* mode) {
   if (mode == nullptr || index < 0) return 0;
-  return ActiveDesktopBackend().display_mode(index, mode) ? 1 : 0;
+  std::vector<DEVMODEA> modes = ModeList();
+  if (index >= static_cast<int>(modes.size())) return 0;
+  *mode = modes[static_cast<size_t>(index)];
+  return 1;
 }
 
-int ChangeDisplaySettingsA(const DEVMODEA* mode) {
-  if (!ActiveDesktopBackend().change_display_mode(mode)) return DISP_CHANGE_FAILED;
-  DEVMODEA now{};
+int ChangeDisplaySettingsA(const DEVMODEA* mode, uint32_t) {
   if (mode != nullptr) {
-    now = *mode;
-  } else {
-    ActiveDesktopBackend().desktop_mode(&now);
+    std::vector<DEVMODEA> modes = ModeList();
+    bool offered = std::any_of(modes.begin(), modes.end(), [mode](const DEVMODEA& m) {
+      return m.width == mode->width && m.height == mode->height && m.bits == mode->bits;
+    });
+    if (!offered) return DISP_CHANGE_BADMODE;
   }
+  if (!ActiveDesktopBackend().change_display_mode(mode)) return DISP_CHANGE_FAILED;
+  SetVirtualMode(mode);
+  DEVMODEA now = ReportedMode();
   ForEachWindow(PostDisplayChange, &now);
   return DISP_CHANGE_SUCCESSFUL;
 }

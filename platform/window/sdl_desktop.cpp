@@ -53,6 +53,8 @@ bool DisplayMode(int index, DEVMODEA* mode) {
   return true;
 }
 
+// Full screen covers the desktop and never switches the display (a killed program cannot leave it
+// changed, and Wayland has no switch): the mode stays virtual and presents scale into the window.
 void ApplyMode(WindowRecord* window, void* data) {
   auto* sdl_window = static_cast<SDL_Window*>(window->native);
   if (sdl_window == nullptr) return;
@@ -61,11 +63,7 @@ void ApplyMode(WindowRecord* window, void* data) {
     return;
   }
   if ((window->style & WS_CAPTION) == WS_CAPTION) return;  // a window-mode window keeps the desktop
-  const auto* mode = static_cast<const DEVMODEA*>(data);
-  SDL_DisplayMode wanted{SDL_PIXELFORMAT_UNKNOWN, mode->width, mode->height, mode->refresh_rate, nullptr};
-  SDL_DisplayMode closest{};
-  if (SDL_GetClosestDisplayMode(0, &wanted, &closest) != nullptr) SDL_SetWindowDisplayMode(sdl_window, &closest);
-  SDL_SetWindowFullscreen(sdl_window, SDL_WINDOW_FULLSCREEN);
+  SDL_SetWindowFullscreen(sdl_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 bool ChangeDisplayMode(const DEVMODEA* mode) {

@@ -1,5 +1,6 @@
 // sdl_window.cpp -- the window backend over SDL2: native windows, their events as messages, the instance lock.
 #include <SDL.h>
+#include <SDL_shape.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "platform/kernel/text_encoding.h"
 #include "platform/window/drop_files.h"
 #include "platform/window/sdl_video.h"
+#include "platform/window/virtual_mode.h"
 #include "platform/window/window_backend.h"
 
 namespace tervalo::platform {
@@ -32,8 +34,18 @@ bool CreateNative(WindowRecord* window) {
   if ((window->style & WS_THICKFRAME) != 0) flags |= SDL_WINDOW_RESIZABLE;
   if (window->topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   const RECT& r = window->rect;
-  SDL_Window* native = SDL_CreateWindow(EngineTextToUtf8(window->title.c_str()).c_str(), r.left, r.top, r.right - r.left,
-                                        r.bottom - r.top, flags);
+  std::string title = EngineTextToUtf8(window->title.c_str());
+  SDL_Window* native = nullptr;
+  if ((window->ex_style & WS_EX_LAYERED) != 0) {
+    // A layered window is a shaped one, and must be a GL window from the start whatever the renderer:
+    // SDL would otherwise remake it at its first surface and lose the shape.
+    if (!EnsureSdlOpenGl()) return false;
+    native = SDL_CreateShapedWindow(title.c_str(), static_cast<unsigned>(r.left), static_cast<unsigned>(r.top),
+                                    static_cast<unsigned>(r.right - r.left), static_cast<unsigned>(r.bottom - r.top),
+                                    flags | SDL_WINDOW_OPENGL);
+  } else {
+    native = SDL_CreateWindow(title.c_str(), r.left, r.top, r.right - r.left, r.bottom - r.top, flags);
+  }
   if (native == nullptr) return false;
   window->native = native;
   if (window->visible) SDL_ShowWindow(native);
@@ -185,6 +197,16 @@ void TranslateText(const SDL_TextInputEvent& event) {
   for (unsigned char byte : Utf8ToEngineText(event.text)) Post(window, WM_CHAR, byte, 0);
 }
 
+// Mouse positions in a full-screen window come back in the virtual screen's pixels.
+LPARAM MousePoint(uint32_t window_id, int x, int y) {
+  ScreenPlacement placement{};
+  if (VirtualScreenPlacement(SDL_GetWindowFromID(window_id), &placement)) {
+    POINT point = MapToScreen(placement, x, y);
+    return MakeLParam(point.x, point.y);
+  }
+  return MakeLParam(x, y);
+}
+
 void TranslateButton(const SDL_MouseButtonEvent& event) {
   HWND window = WindowOf(event.windowID);
   if (window == nullptr) return;
@@ -193,7 +215,7 @@ void TranslateButton(const SDL_MouseButtonEvent& event) {
   if (event.button == SDL_BUTTON_LEFT) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
   if (event.button == SDL_BUTTON_RIGHT) message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
   if (event.button == SDL_BUTTON_MIDDLE) message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-  if (message != 0) Post(window, message, 0, MakeLParam(event.x, event.y));
+  if (message != 0) Post(window, message, 0, MousePoint(event.windowID, event.x, event.y));
 }
 
 void TranslateDrop(const SDL_DropEvent& event) {
@@ -217,7 +239,7 @@ void PumpEvents() {
       case SDL_WINDOWEVENT: TranslateWindowEvent(event.window); break;
       case SDL_KEYDOWN: TranslateKey(event.key); break;
       case SDL_TEXTINPUT: TranslateText(event.text); break;
-      case SDL_MOUSEMOTION: Post(WindowOf(event.motion.windowID), WM_MOUSEMOVE, 0, MakeLParam(event.motion.x, event.motion.y)); break;
+      case SDL_MOUSEMOTION: Post(WindowOf(event.motion.windowID), WM_MOUSEMOVE, 0, MousePoint(event.motion.windowID, event.motion.x, event.motion.y)); break;
       case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: TranslateButton(event.button); break;
       case SDL_MOUSEWHEEL: Post(WindowOf(event.wheel.windowID), WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(event.wheel.y * 120)) << 16, 0); break;
       case SDL_DROPFILE: TranslateDrop(event.drop); break;

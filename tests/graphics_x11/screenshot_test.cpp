@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "engine/core/screen_log.h"
 #include "engine/core/system_state.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/image/memimg.h"
@@ -15,31 +17,10 @@
 #include "tests/graphics/test_scene.h"
 
 // Xlib's macros (None, Bool...) clash with GoogleTest's names, so X comes last.
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xutil.h>
+#include "tests/support/x11_capture.h"
 
 namespace tervalo::testing {
 namespace {
-
-// libX11 is reached through dlopen so that the engine's link line stays as it is.
-struct X11 {
-  void* library = nullptr;
-  Display* (*OpenDisplay)(const char*) = nullptr;
-  int (*CloseDisplay)(Display*) = nullptr;
-  int (*Sync)(Display*, int) = nullptr;
-  XImage* (*GetImage)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
-
-  bool Load() {
-    library = dlopen("libX11.so.6", RTLD_NOW);
-    if (library == nullptr) return false;
-    OpenDisplay = reinterpret_cast<decltype(OpenDisplay)>(dlsym(library, "XOpenDisplay"));
-    CloseDisplay = reinterpret_cast<decltype(CloseDisplay)>(dlsym(library, "XCloseDisplay"));
-    Sync = reinterpret_cast<decltype(Sync)>(dlsym(library, "XSync"));
-    GetImage = reinterpret_cast<decltype(GetImage)>(dlsym(library, "XGetImage"));
-    return OpenDisplay && CloseDisplay && Sync && GetImage;
-  }
-};
 
 TEST(ScreenshotTest, WindowShowsTheSoftwareScreenPixelForPixel) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
@@ -91,6 +72,58 @@ TEST(ScreenshotTest, WindowShowsTheSoftwareScreenPixelForPixel) {
   ShutDownEngine();
   for (const char* name : {"/sprite.png", "/sheet.bmp", "/photo.jpg"}) unlink((std::string(folder) + name).c_str());
   rmdir(folder);
+}
+
+
+// Presents the on-screen log (white lines with a black outline over black) and returns the picture shown.
+std::vector<uint32_t> PresentTheLog(platform::Backend backend, X11* x11) {
+  platform::SetBackend(backend);
+  platform::ResetPresentCapture();
+  EXPECT_EQ(RequestScreenMode(64, 48, 16, 60), 0);
+  ChangeWindowMode(1);
+  EXPECT_EQ(StartUpEngine(), 0);
+  SelectDrawTarget(DRAW_TARGET_BACK);
+  for (int i = 0; i < SCREEN_LOG_LINES; ++i) std::snprintf(g_ScreenLogState.lines[i], SCREEN_LOG_LINE_BYTES, "Ab%d", i);
+  g_ScreenLogState.shown = 1;
+  std::vector<uint32_t> shown(64 * 48, 0);
+  for (int i = 0; i < 3; ++i) {
+    ProcessFrameEvents();
+    ClearDrawTarget(nullptr);
+    EXPECT_EQ(PresentScreen(), 0);
+  }
+  if (backend == platform::Backend::Headless) {
+    platform::WindowPicture p = platform::GetLastPresentedPicture();
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) shown[static_cast<size_t>(y * 64 + x)] = p.pixels[y * p.width + x] & 0xFFFFFF;
+  } else {
+    auto* window = static_cast<SDL_Window*>(platform::GetNativeWindow(GetMainHwnd()));
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    EXPECT_TRUE(SDL_GetWindowWMInfo(window, &info));
+    Display* display = x11->OpenDisplay(nullptr);
+    x11->Sync(display, 0);
+    XImage* shot = x11->GetImage(display, info.info.x11.window, 0, 0, 64, 48, AllPlanes, ZPixmap);
+    for (int y = 0; y < 48 && shot != nullptr; ++y)
+      for (int x = 0; x < 64; ++x) shown[static_cast<size_t>(y * 64 + x)] = XGetPixel(shot, x, y) & 0xFFFFFF;
+    if (shot != nullptr) XDestroyImage(shot);
+    x11->CloseDisplay(display);
+  }
+  g_ScreenLogState.shown = 0;
+  ShutDownEngine();
+  return shown;
+}
+
+TEST(ScreenshotTest, TheOnScreenLogShowsUnderXAsItDoesHeadless) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  X11 x11;
+  ASSERT_TRUE(x11.Load());
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  std::vector<uint32_t> headless = PresentTheLog(platform::Backend::Headless, &x11);
+  std::vector<uint32_t> window = PresentTheLog(platform::Backend::Sdl, &x11);
+  int white = 0;
+  for (uint32_t p : headless) white += p == 0xFFFFFF ? 1 : 0;
+  EXPECT_GT(white, 20);  // the three lines' text is there
+  EXPECT_EQ(window, headless);
 }
 
 }  // namespace

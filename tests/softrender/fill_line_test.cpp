@@ -88,9 +88,9 @@ using Pixels = std::set<std::pair<int, int>>;
 Pixels DrawnPixels(int x1, int y1, int x2, int y2, RECT area) {
   SoftImage dst(40, 30, MEMIMG_FORMAT_RGB565);
   dst.Fill(0);
-  g_DrawState.blend_mode = BLEND_MODE_NONE;
-  g_DrawState.draw_tint = DRAW_TINT_WHITE;
-  g_DrawState.draw_area = area;
+  g_SoftRenderSettings.blend_mode = BLEND_MODE_NONE;
+  g_SoftRenderSettings.draw_tint = DRAW_TINT_WHITE;
+  g_SoftRenderSettings.draw_area = area;
   PlotLineMemImg(dst.get(), x1, y1, x2, y2, 0xFFFF);
   Pixels out;
   for (int y = 0; y < 30; ++y)

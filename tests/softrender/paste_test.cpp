@@ -17,7 +17,7 @@ struct PastePlace {
 std::vector<uint32_t> ExpectedPaste(SoftImage& dst, RandomSource& src, RandomGraph* graph, int x, int y,
                                     int transparent, const RECT& area, RefFamily family) {
   std::vector<uint32_t> out = dst.Snapshot();
-  RefSettings s{g_DrawState.blend_mode, g_DrawState.blend_param, g_DrawState.draw_tint};
+  RefSettings s{g_SoftRenderSettings.blend_mode, g_SoftRenderSettings.blend_param, g_SoftRenderSettings.draw_tint};
   for (int py = area.top; py < area.bottom; ++py) {
     for (int px = area.left; px < area.right; ++px) {
       int sx = px - x, sy = py - y;

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/graphics/draw_state.h"
+#include "engine/softrender/render_settings.h"
 #include "engine/image/memimg.h"
 #include "engine/image/render_tables.h"
 #include "softrender/reference_model.h"
@@ -68,10 +68,10 @@ struct SoftImage {
 
 // Tables built once; draw settings set per test.
 inline void SetDraw(int mode, int param, uint32_t tint, RECT area) {
-  g_DrawState.blend_mode = mode;
-  g_DrawState.blend_param = param;
-  g_DrawState.draw_tint = tint;
-  g_DrawState.draw_area = area;
+  g_SoftRenderSettings.blend_mode = mode;
+  g_SoftRenderSettings.blend_param = param;
+  g_SoftRenderSettings.draw_tint = tint;
+  g_SoftRenderSettings.draw_area = area;
 }
 
 class SoftRenderTest : public ::testing::Test {

@@ -15,9 +15,9 @@ std::vector<int> ShownColumns(int source_width, int x1, int x2, RECT area) {
   for (int x = 0; x < source_width; ++x) src.Set(x, 0, static_cast<uint32_t>(x));
   SoftImage dst(20, 1, MEMIMG_FORMAT_XRGB8888);
   dst.Fill(0xEEEEEEEE);
-  g_DrawState.blend_mode = BLEND_MODE_NONE;
-  g_DrawState.draw_tint = DRAW_TINT_WHITE;
-  g_DrawState.draw_area = area;
+  g_SoftRenderSettings.blend_mode = BLEND_MODE_NONE;
+  g_SoftRenderSettings.draw_tint = DRAW_TINT_WHITE;
+  g_SoftRenderSettings.draw_area = area;
   RECT r{x1, 0, x2, 1};
   PasteStretchedMemImg(dst.get(), src.get(), &r, 0, nullptr);
   std::vector<int> shown;

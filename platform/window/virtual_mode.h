@@ -1,0 +1,37 @@
+// virtual_mode.h -- full screen without changing the display: the mode a program asked for is kept virtual,
+// its window covers the desktop, presents scale the screen into it and the mouse is mapped back.
+#pragma once
+
+#include <vector>
+
+#include "platform/window/display.h"
+
+namespace tervalo::platform {
+
+// The virtual mode while full screen is on (active false on the desktop).
+struct VirtualMode {
+  bool active;
+  DEVMODEA mode;
+};
+VirtualMode CurrentVirtualMode();
+void SetVirtualMode(const DEVMODEA* mode);  // null: back to the desktop
+
+// The modes offered: every size of the display's own modes, then 512x384, 640x480, 800x600 and 1024x768
+// where they fit on the desktop; each at 16 and then 32 bits, at the desktop's refresh rate.
+std::vector<DEVMODEA> OfferedModes(const DEVMODEA& desktop, const std::vector<DEVMODEA>& display_modes);
+
+// Where a screen of `width` x `height` lies in a window of `window_width` x `window_height`: centred at the
+// largest whole scale that fits (at least 1).
+struct ScreenPlacement {
+  int x, y, scale;
+};
+ScreenPlacement PlaceScreen(int width, int height, int window_width, int window_height);
+
+// The placement of the virtual screen in `sdl_window` (an SDL_Window*) while the window covers the desktop
+// for the virtual mode; false when no virtual mode is on or the window is not full screen.
+bool VirtualScreenPlacement(void* sdl_window, ScreenPlacement* placement);
+
+// A window point back in screen pixels under that placement.
+POINT MapToScreen(const ScreenPlacement& placement, int x, int y);
+
+}  // namespace tervalo::platform
