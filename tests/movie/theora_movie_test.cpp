@@ -129,8 +129,9 @@ class MoviePlayTest : public MovieTest {
 TEST_F(MoviePlayTest, LoopedWithoutSoundFollowsTheClockModuloTheTotal) {
   int graph = OpenPlaying(100, 10, true);
   // Elapsed milliseconds and the frame due: floor(t x fps) mod total; the jump from 90 to 2 wraps the
-  // current frame past the decoder's stock.
-  const std::pair<int, int> steps[] = {{0, 0}, {99, 0}, {100, 1}, {1950, 19}, {9000, 90}, {10250, 2}, {10300, 3}, {25050, 50}};
+  // current frame past the decoder's stock. Past 35.8 minutes the microseconds no longer fit an int.
+  const std::pair<int, int> steps[] = {{0, 0},      {99, 0},     {100, 1},    {1950, 19},       {9000, 90},
+                                       {10250, 2},  {10300, 3},  {25050, 50}, {2400130, 1}};
   int64_t clock = 0;
   for (auto [t, frame] : steps) {
     platform::AdvanceVirtualClock(static_cast<uint32_t>(t - clock));
