@@ -44,11 +44,31 @@ with_display() {
   fi
 }
 
-if [ "${SANITIZE:-0}" = 1 ]; then
-  run_suite build-asan "" -DTERVALO_SANITIZE=ON -DTERVALO_WERROR=ON
-  exit 0
-fi
+# ThreadSanitizer over the test programs that run threads: the file worker, the sound feeder, the audio
+# callback path and the engine's start/end cycles. Reports inside SDL's and Mesa's own code may be
+# suppressed (scripts/tsan.supp, each with its reason); any other report fails the run.
+run_thread_suite() {
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
+    run_suite build-tsan "" -DTERVALO_SANITIZE_KIND=thread -DTERVALO_WERROR=ON -DTERVALO_BENCH=OFF \
+    "-DTERVALO_TEST_FOLDERS=core;file;platform;sound"
+}
+
+# Every fuzz target for a short fixed time from its seeds (clang, libFuzzer, ASan+UBSan); any crash, leak,
+# hang or out-of-memory input fails the run.
+fuzz_smoke() {
+  echo "== fuzz smoke: each target ${FUZZ_SMOKE_SECONDS:-20} s"
+  rm -rf build-fuzz/smoke
+  FUZZ_DIR=build-fuzz/smoke FUZZ_PARALLEL="$jobs" FUZZ_NICE=0 TEST_JOBS="$jobs" scripts/fuzz.sh all "${FUZZ_SMOKE_SECONDS:-20}"
+}
+
+case "${SANITIZE:-0}" in
+  1) run_suite build-asan "" -DTERVALO_SANITIZE=ON -DTERVALO_WERROR=ON; exit 0 ;;
+  thread) run_thread_suite; exit 0 ;;
+  fuzz) fuzz_smoke; exit 0 ;;
+esac
 
 run_suite build with_display -DTERVALO_WERROR=ON
 run_suite build-asan "" -DTERVALO_SANITIZE=ON -DTERVALO_WERROR=ON -DTERVALO_BENCH=OFF
+run_thread_suite
+fuzz_smoke
 echo "== all tests passed"

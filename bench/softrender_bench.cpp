@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -97,7 +98,22 @@ struct Sprite {
     }
     SDL_SetColorKey(plain->sdl, SDL_TRUE, 0);
     SDL_SetSurfaceBlendMode(argb_alpha->sdl, SDL_BLENDMODE_BLEND);
+    // SDL2's run-length mode: its own copies, encoded at their first blit.
+    plain_rle = SDL_DuplicateSurface(plain->sdl);
+    SDL_SetColorKey(plain_rle, SDL_TRUE, 0);
+    SDL_SetSurfaceRLE(plain_rle, 1);
+    alpha_rle = SDL_DuplicateSurface(argb_alpha->sdl);
+    SDL_SetSurfaceBlendMode(alpha_rle, SDL_BLENDMODE_BLEND);
+    SDL_SetSurfaceRLE(alpha_rle, 1);
   }
+  ~Sprite() {
+    SDL_FreeSurface(plain_rle);
+    SDL_FreeSurface(alpha_rle);
+  }
+  Sprite(const Sprite&) = delete;
+  Sprite& operator=(const Sprite&) = delete;
+  SDL_Surface* plain_rle = nullptr;  // colour key, run-length encoded
+  SDL_Surface* alpha_rle = nullptr;  // per-pixel alpha, run-length encoded
 };
 
 struct Fixture {
@@ -133,13 +149,22 @@ using Op = std::function<void(Fixture&)>;
 struct OpSet {
   std::string name;
   Op engine, pixman, sdl;  // an empty function: the library has no such operation
+  Op sdl_rle = Op();       // SDL2 with a run-length encoded source
 };
 
-constexpr int kAt = 37;  // sprites are drawn at (37, 29): not aligned to anything
-constexpr int kAtY = 29;
 
-int Px(Fixture& f) { return f.size ? kAt : 0; }
-int Py(Fixture& f) { return f.size ? kAtY : 0; }
+// Sprites are drawn at 200 places an iteration, spread over the screen and aligned to nothing; the full-screen
+// operations once at (0, 0).
+constexpr int kPlaces = 200;
+int g_at_x = 0, g_at_y = 0;
+
+void PlaceSprite(const Fixture& f, int i) {
+  g_at_x = 7 + (i * 97) % (kScreenW - f.size - 8);
+  g_at_y = 5 + (i * 61) % (kScreenH - f.size - 6);
+}
+
+int Px(Fixture& f) { return f.size ? g_at_x : 0; }
+int Py(Fixture& f) { return f.size ? g_at_y : 0; }
 
 void PixmanComposite(pixman_op_t op, pixman_image_t* src, pixman_image_t* mask, Fixture& f, int w, int h) {
   pixman_image_composite32(op, src, mask, f.screen->pix, 0, 0, 0, 0, Px(f), Py(f), w, h);
@@ -148,6 +173,16 @@ void PixmanComposite(pixman_op_t op, pixman_image_t* src, pixman_image_t* mask, 
 void SdlBlit(SDL_Surface* src, Fixture& f) {
   SDL_Rect at{Px(f), Py(f), src->w, src->h};
   SDL_BlitSurface(src, nullptr, f.screen->sdl, &at);
+}
+
+// An RLE surface must really be encoded after its first blit, or the comparison is not with that mode.
+void SdlBlitRle(SDL_Surface* src, Fixture& f) {
+  SDL_Rect at{Px(f), Py(f), src->w, src->h};
+  SDL_BlitSurface(src, nullptr, f.screen->sdl, &at);
+  if ((src->flags & SDL_RLEACCEL) == 0) {
+    std::fprintf(stderr, "softrender_bench: SDL2 did not run-length encode the sprite\n");
+    std::exit(1);
+  }
 }
 
 // The plain sprite keeps its colour key between runs; these blits draw it without, in a blend mode.
@@ -171,7 +206,8 @@ std::vector<OpSet> Operations() {
   ops.push_back({"colour-key copy",
                  [](Fixture& f) { SetDraw(BLEND_MODE_NONE, 0); PasteMemImg(&f.screen->img, &f.sprite->plain->img, Px(f), Py(f), 1, nullptr); },
                  [](Fixture& f) { PixmanComposite(PIXMAN_OP_OVER, f.sprite->argb_key->pix, nullptr, f, f.sprite->w, f.sprite->h); },
-                 [](Fixture& f) { SdlBlit(f.sprite->plain->sdl, f); }});
+                 [](Fixture& f) { SdlBlit(f.sprite->plain->sdl, f); },
+                 [](Fixture& f) { SdlBlitRle(f.sprite->plain_rle, f); }});
   ops.push_back({"constant alpha",
                  [](Fixture& f) { SetDraw(BLEND_MODE_ALPHA, 100); PasteMemImg(&f.screen->img, &f.sprite->plain->img, Px(f), Py(f), 0, nullptr); },
                  [](Fixture& f) {
@@ -184,7 +220,8 @@ std::vector<OpSet> Operations() {
   ops.push_back({"per-pixel alpha",
                  [](Fixture& f) { SetDraw(BLEND_MODE_NONE, 0); PasteMemImg(&f.screen->img, &f.sprite->alpha->img, Px(f), Py(f), 1, nullptr); },
                  [](Fixture& f) { PixmanComposite(PIXMAN_OP_OVER, f.sprite->argb_alpha->pix, nullptr, f, f.sprite->w, f.sprite->h); },
-                 [](Fixture& f) { SdlBlit(f.sprite->argb_alpha->sdl, f); }});
+                 [](Fixture& f) { SdlBlit(f.sprite->argb_alpha->sdl, f); },
+                 [](Fixture& f) { SdlBlitRle(f.sprite->alpha_rle, f); }});
   ops.push_back({"add",
                  [](Fixture& f) { SetDraw(BLEND_MODE_ADD, 255); PasteMemImg(&f.screen->img, &f.sprite->plain->img, Px(f), Py(f), 0, nullptr); },
                  [](Fixture& f) { PixmanComposite(PIXMAN_OP_ADD, f.sprite->plain->pix, nullptr, f, f.sprite->w, f.sprite->h); },
@@ -267,8 +304,9 @@ void Register() {
       Fixture* f = g_fixtures.back().get();
       g_line_renderers[f] = SDL_CreateSoftwareRenderer(f->screen->sdl);
       for (const OpSet& op : ops) {
-        int64_t pixels = static_cast<int64_t>(f->sprite->w) * f->sprite->h;
-        if (op.name == "line") pixels = f->sprite->w;
+        const int places = f->size ? kPlaces : 1;
+        int64_t pixels = static_cast<int64_t>(f->sprite->w) * f->sprite->h * places;
+        if (op.name == "line") pixels = static_cast<int64_t>(f->sprite->w) * places;
         Op sdl = op.sdl;
         if (op.name == "line") {
           sdl = [](Fixture& fx) {
@@ -278,13 +316,17 @@ void Register() {
             SDL_RenderDrawLine(r, Px(fx), Py(fx), Px(fx) + n - 1, Py(fx) + n * 2 / 3);
           };
         }
-        const std::pair<const char*, Op> libs[] = {{"engine", op.engine}, {"pixman", op.pixman}, {"SDL2", sdl}};
+        const std::pair<const char*, Op> libs[] = {
+            {"engine", op.engine}, {"pixman", op.pixman}, {"SDL2", sdl}, {"SDL2 RLE", op.sdl_rle}};
         for (const auto& lib : libs) {
           if (!lib.second) continue;
           Op fn = lib.second;
-          benchmark::RegisterBenchmark(Key(op.name, wide, size, lib.first).c_str(), [f, fn, pixels](benchmark::State& st) {
+          benchmark::RegisterBenchmark(Key(op.name, wide, size, lib.first).c_str(), [f, fn, pixels, places](benchmark::State& st) {
             for (auto _ : st) {
-              fn(*f);
+              for (int i = 0; i < places; ++i) {
+                if (f->size) PlaceSprite(*f, i);
+                fn(*f);
+              }
               benchmark::ClobberMemory();
             }
             st.counters["Mpix/s"] = benchmark::Counter(static_cast<double>(pixels) * 1e-6 * st.iterations(),
@@ -296,30 +338,66 @@ void Register() {
   }
 }
 
+double Rate(const std::string& op, bool wide, int size, const char* lib) {
+  auto it = g_rates.find(Key(op, wide, size, lib));
+  return it == g_rates.end() ? 0.0 : it->second;
+}
+
+double BestPeer(const std::string& op, bool wide, int size) {
+  return std::max({Rate(op, wide, size, "pixman"), Rate(op, wide, size, "SDL2"), Rate(op, wide, size, "SDL2 RLE")});
+}
+
+std::string Cell(double v) { return v > 0 ? std::to_string(static_cast<int>(v + 0.5)) : std::string("-"); }
+
+std::string Ratio(double engine, double peer) {
+  if (peer <= 0) return "-";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", engine / peer);
+  return buf;
+}
+
+std::string SizeName(int size) { return size ? std::to_string(size) + "x" + std::to_string(size) : "512x384"; }
+
 void PrintTable() {
-  std::printf("\n| operation | bits | size | engine Mpix/s | pixman Mpix/s | SDL2 Mpix/s | engine/pixman | engine/SDL2 |\n");
+  std::printf("\nSprites are drawn at %d places an iteration; Mpix/s counts every pixel drawn.\n", kPlaces);
+  std::printf("\n| operation | bits | size | engine | pixman | SDL2 | SDL2 RLE | engine/best peer |\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
   for (const OpSet& op : Operations()) {
     for (bool wide : {false, true}) {
       for (int size : {16, 32, 0}) {
-        auto rate = [&](const char* lib) {
-          auto it = g_rates.find(Key(op.name, wide, size, lib));
-          return it == g_rates.end() ? 0.0 : it->second;
-        };
-        double e = rate("engine"), p = rate("pixman"), s = rate("SDL2");
+        double e = Rate(op.name, wide, size, "engine");
         if (e == 0.0) continue;
-        auto cell = [](double v) { return v > 0 ? std::to_string(static_cast<int>(v + 0.5)) : std::string("-"); };
-        auto ratio = [&](double peer) {
-          if (peer <= 0) return std::string("-");
-          char buf[32];
-          std::snprintf(buf, sizeof buf, "%.2f", e / peer);
-          return std::string(buf);
-        };
-        std::string sz = size ? std::to_string(size) + "x" + std::to_string(size) : "512x384";
-        std::printf("| %s | %d | %s | %s | %s | %s | %s | %s |\n", op.name.c_str(), wide ? 32 : 16, sz.c_str(),
-                    cell(e).c_str(), cell(p).c_str(), cell(s).c_str(), ratio(p).c_str(), ratio(s).c_str());
+        std::printf("| %s | %d | %s | %s | %s | %s | %s | %s |\n", op.name.c_str(), wide ? 32 : 16,
+                    SizeName(size).c_str(), Cell(e).c_str(), Cell(Rate(op.name, wide, size, "pixman")).c_str(),
+                    Cell(Rate(op.name, wide, size, "SDL2")).c_str(), Cell(Rate(op.name, wide, size, "SDL2 RLE")).c_str(),
+                    Ratio(e, BestPeer(op.name, wide, size)).c_str());
       }
     }
+  }
+}
+
+// The operations with a stated aim: engine / best peer at or above it.
+struct Aim {
+  const char* op;
+  bool wide;
+  int size;
+  double aim;
+};
+
+void PrintAims() {
+  const Aim aims[] = {
+      {"colour-key copy", false, 32, 1.3}, {"constant alpha", true, 0, 1.0},   {"constant alpha", true, 32, 1.0},
+      {"per-pixel alpha", true, 0, 1.0},   {"per-pixel alpha", true, 32, 1.0}, {"rectangle fill", false, 0, 0.9},
+      {"rectangle fill", true, 0, 0.9},    {"nearest stretch x2", true, 0, 1.0}, {"line", false, 0, 1.0},
+      {"line", true, 0, 1.0},
+  };
+  std::printf("\n| aim | bits | size | engine | best peer | ratio | aim | met |\n|---|---|---|---|---|---|---|---|\n");
+  for (const Aim& a : aims) {
+    double e = Rate(a.op, a.wide, a.size, "engine");
+    double p = BestPeer(a.op, a.wide, a.size);
+    if (e == 0.0 || p == 0.0) continue;
+    std::printf("| %s | %d | %s | %s | %s | %s | %.1f | %s |\n", a.op, a.wide ? 32 : 16, SizeName(a.size).c_str(),
+                Cell(e).c_str(), Cell(p).c_str(), Ratio(e, p).c_str(), a.aim, e / p >= a.aim ? "yes" : "no");
   }
 }
 
@@ -332,6 +410,7 @@ int main(int argc, char** argv) {
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTable();
+  PrintAims();
   for (auto& [f, r] : g_line_renderers) SDL_DestroyRenderer(r);
   g_fixtures.clear();
   benchmark::Shutdown();

@@ -5,6 +5,7 @@
 #include "engine/core/window_mode.h"
 #include "engine/input/input_system.h"
 #include "engine/movie/movie.h"
+#include "engine/network/network.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/thread.h"
 #include "platform/window/cursor.h"
@@ -69,7 +70,7 @@ void PumpMessages() {
       pass_done = false;
     }
     if (!RunsFreely()) {
-      // network: PumpNetWorkMessages(1) is connected here.
+      PumpNetWorkMessages(1);
       RepositionMovieOverlays();
       Sleep(1);
     }
@@ -94,7 +95,7 @@ int ProcessFrameEventsInner() {
   // sound: PollMusicSegments() is connected here.
   PollKeyboard();
   // input: TickJoypadVibration() is connected here.
-  // network: PumpNetWorkMessages(1) is connected here.
+  PumpNetWorkMessages(1);
   run.pump_guard = 1;
   // input: ProcessTextEntryFrame() is connected here.
   run.pump_guard = 0;

@@ -15,6 +15,7 @@
 #include "engine/image/memimg.h"
 #include "engine/sound/sound.h"
 #include "engine/input/input_system.h"
+#include "engine/network/network.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/kernel/timer_period.h"
 #include "platform/window/cursor.h"
@@ -81,7 +82,7 @@ int ShutDownEngineInner() {
   WindowRunState& run = g_SystemState.run;
   run.ending = 1;
   EndScreenLog();
-  // network: ShutDownNetWork() is connected here.
+  ShutDownNetWork();
   // sound: DeleteCurrentMusic() is connected here.
   // graphics: EndModelSystem() is connected here.
   EndGraphicsSystem();

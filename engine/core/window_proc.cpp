@@ -15,6 +15,7 @@
 #include "engine/graphics/screen_info.h"
 #include "engine/input/input_system.h"
 #include "engine/movie/movie.h"
+#include "engine/network/network.h"
 #include "platform/window/cursor.h"
 #include "platform/window/display.h"
 #include "platform/window/drop_files.h"
@@ -345,8 +346,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       // input: SetInputFlagB() for wParam 1, else ClearInputFlagB(), is connected here.
       break;
     case MSG_SOCKET_EVENT:
-      // network: return DispatchSocketEvent(wParam, lParam) is connected here.
-      break;
+      return DispatchSocketEvent(wParam, lParam);
     default:
       break;
   }

@@ -1,4 +1,5 @@
 // font_table.cpp -- the font table: the handle check, creating and destroying fonts, and the accessors.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/handle.h"
@@ -25,7 +26,9 @@ const char kDefaultFace[] = "ＭＳ ゴシック";
 int64_t RoundUp(int64_t value, int64_t step) { return (value + step - 1) / step * step; }
 
 platform::HFONT MakeGdiFont(const char* face, int size, int thickness, int italic, int char_set) {
-  return platform::CreateFontA(size, 0, 0, 0, thickness * 100, static_cast<uint32_t>(italic), 0, 0,
+  // GDI weights run 0..1000; a thickness beyond them is the heaviest (or lightest) there is.
+  int weight = static_cast<int>(std::clamp<int64_t>(int64_t{thickness} * 100, 0, 1000));
+  return platform::CreateFontA(size, 0, 0, 0, weight, static_cast<uint32_t>(italic), 0, 0,
                                static_cast<uint32_t>(char_set), 0, 0, 3, 1, face);
 }
 

@@ -10,7 +10,8 @@ namespace {
 // 32 bytes of pixels: one store on AVX2, two on the SSE2 baseline.
 typedef uint32_t Block __attribute__((vector_size(32), may_alias));
 
-inline void StoreBlock(uint8_t* at, Block value) { std::memcpy(at, &value, sizeof value); }
+// By reference: clang refuses a 32-byte vector passed by value into the baseline clone (its ABI differs).
+inline void StoreBlock(uint8_t* at, const Block& value) { std::memcpy(at, &value, sizeof value); }
 
 // Fills `count` 32-bit words from `d`, which is 4-byte aligned. The first and last 32 bytes are written unaligned
 // (overlapping the middle) so that the middle runs in aligned blocks, four at a time.

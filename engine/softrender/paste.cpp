@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/softrender/blend_rows.h"
 #include "engine/softrender/dispatch.h"
 #include "engine/softrender/soft_target.h"
 #include "engine/softrender/softrender.h"
@@ -62,6 +63,11 @@ void PasteRows(const BlendSetup& setup, const SourceContext& context, const Past
       CopyRowKeyed<T>(d, s, w.width, static_cast<T>(sc.key));
     } else if constexpr (kRule == RULE_COPY_WHOLE) {
       for (int i = 0; i < width; ++i) d[i] = static_cast<T>(s[i]);
+    } else if constexpr (F::kWide && kRule == RULE_ALPHA && !kTint && !kGraph && !kTrans && !S::kAlpha &&
+                         !S::kPalette) {
+      BlendRowConstant32(d, s, width, b.param8);
+    } else if constexpr (F::kWide && kRule == RULE_NONE && !kTint && !kGraph && kTrans && S::kAlpha) {
+      BlendRowPerPixel32(d, s, width);
     } else {
       for (int i = 0; i < width; ++i) {
         if constexpr (S::kAlpha && kTrans) {

@@ -5,6 +5,7 @@
 
 #include "platform/kernel/thread.h"
 #include "platform/window/window_backend.h"
+#include "platform/winsock/winsock.h"
 
 namespace tervalo::platform {
 namespace {
@@ -27,6 +28,13 @@ void EnqueueMessage(const MSG& message) {
   g_queue.push_back(message);
 }
 
+void PurgeQueuedMessages(HWND window, UINT message, WPARAM wParam) {
+  std::lock_guard<std::mutex> lock(g_queue_mutex);
+  g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(),
+                               [&](const MSG& m) { return m.hwnd == window && m.message == message && m.wParam == wParam; }),
+                g_queue.end());
+}
+
 void PurgeWindowMessages(HWND window) {
   std::lock_guard<std::mutex> lock(g_queue_mutex);
   g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(), [window](const MSG& m) { return m.hwnd == window; }),
@@ -44,6 +52,7 @@ void PostQuitMessage(int exit_code) { EnqueueMessage({nullptr, WM_QUIT, static_c
 int PeekMessageA(MSG* message, HWND filter, UINT remove) {
   if (message == nullptr || !IsQueueThread()) return 0;
   ActiveWindowBackend().pump_events();
+  PollAsyncSockets();
   {
     std::lock_guard<std::mutex> lock(g_queue_mutex);
     auto it = std::find_if(g_queue.begin(), g_queue.end(),
@@ -55,8 +64,10 @@ int PeekMessageA(MSG* message, HWND filter, UINT remove) {
     }
   }
   // Timers come only when nothing else waits, as on the platform this stands in for.
-  if (!TakeDueTimerMessage(message, remove == PM_REMOVE)) return 0;
-  return filter == nullptr || message->hwnd == filter ? 1 : 0;
+  if (!TakeDueTimerMessage(message, false)) return 0;
+  if (filter != nullptr && message->hwnd != filter) return 0;  // another window's timer stays due
+  if (remove == PM_REMOVE) TakeDueTimerMessage(message, true);
+  return 1;
 }
 
 int TranslateMessage(const MSG*) { return 0; }  // characters arrive already translated (WM_CHAR)

@@ -228,7 +228,9 @@ void TranslateDrop(const SDL_DropEvent& event) {
   if (event.file != nullptr) SDL_free(event.file);
 }
 
-void PostCloseToWindow(WindowRecord* window, void*) { Post(window, WM_CLOSE, 0, 0); }
+void PostCloseToWindow(WindowRecord* window, void*) {
+  if (!window->message_only) Post(window, WM_CLOSE, 0, 0);
+}
 
 void PumpEvents() {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;

@@ -105,13 +105,36 @@ HWND CreateWindowExA(uint32_t ex_style, const char* class_name, const char* titl
   return window;
 }
 
+HWND CreateMessageWindowA(const char* class_name) {
+  if (class_name == nullptr) return nullptr;
+  IsQueueThread();
+  auto record = std::make_unique<WindowRecord>();
+  {
+    std::lock_guard<std::recursive_mutex> lock(g_table_mutex);
+    auto it = std::find_if(g_classes.begin(), g_classes.end(), [&](const ClassEntry& e) { return e.name == class_name; });
+    if (it == g_classes.end()) return nullptr;
+    record->procedure = it->procedure;
+  }
+  record->class_name = class_name;
+  record->message_only = true;
+  HWND window = record.get();
+  {
+    std::lock_guard<std::recursive_mutex> lock(g_table_mutex);
+    g_windows.push_back(std::move(record));
+  }
+  SendMessageA(window, WM_CREATE, 0, 0);
+  return window;
+}
+
 int DestroyWindow(HWND window) {
   if (Live(window) == nullptr) return 0;
   SendMessageA(window, WM_DESTROY, 0, 0);
   if (Live(window) == nullptr) return 1;  // destroyed from inside its own WM_DESTROY
   const WindowBackend& backend = ActiveWindowBackend();
-  backend.destroy_native(window);
-  backend.release_instance(window->class_name.c_str());
+  if (!window->message_only) {
+    backend.destroy_native(window);
+    backend.release_instance(window->class_name.c_str());
+  }
   PurgeWindowTimers(window);
   PurgeWindowMessages(window);
   std::lock_guard<std::recursive_mutex> lock(g_table_mutex);

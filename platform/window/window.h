@@ -90,6 +90,8 @@ int UnregisterClassA(const char* class_name);
 // Windows. The frame belongs to the window system, so a window's rectangle is its client area.
 HWND CreateWindowExA(uint32_t ex_style, const char* class_name, const char* title, uint32_t style, int x, int y,
                      int width, int height);
+// A window that only receives messages: nothing is shown and no instance is claimed for its class.
+HWND CreateMessageWindowA(const char* class_name);
 int DestroyWindow(HWND window);
 int IsWindow(HWND window);
 // A live window of the class, in this process or (sdl) another instance's; null when there is none.

@@ -20,6 +20,7 @@ struct WindowRecord {
   bool minimised = false;
   bool focus_lost = false;  // headless: a deactivation went to the window; focus comes back at the next pump
   void* native = nullptr;   // SDL_Window* on the sdl backend
+  bool message_only = false;  // never shown: the backend makes and claims nothing for it
 };
 
 struct WindowBackend {
@@ -44,6 +45,8 @@ WindowRecord* FindWindowRecord(const void* native);
 void ForEachWindow(void (*visit)(WindowRecord* window, void* data), void* data);
 void EnqueueMessage(const MSG& message);
 void PurgeWindowMessages(HWND window);
+// Drops the queued messages of one kind and wParam for a window (a closed socket's events).
+void PurgeQueuedMessages(HWND window, UINT message, WPARAM wParam);
 void PurgeWindowTimers(HWND window);
 bool TakeDueTimerMessage(MSG* message, bool remove);
 bool IsQueueThread();

@@ -108,6 +108,43 @@ TEST_F(FontTest, ValuesNoFontCanBeMadeOfAreRefused) {
   EXPECT_EQ(CreateFontToHandle(nullptr, 16, -1, 0, -1, -1, 0, 0, 7), -1);
 }
 
+TEST_F(FontTest, NumbersAndNamesNoFontFitsFailWithTheirLines) {
+  Start();
+  struct Case {
+    const char* face;
+    int size, thickness, outline;
+    bool made;
+    const char* line;  // the log line of a failure
+  } cases[] = {
+      {nullptr, 100000, -1, -1, false, "フォントの作成に失敗しました"},
+      {nullptr, -100000, -1, -1, false, "フォントの作成に失敗しました"},
+      {nullptr, 16, -1, 1 << 29, false, "フォントのキャッシュ用メモリの確保に失敗しました in CreateFontToHandle"},
+      {"\x82", 16, -1, -1, false, "指定のフォントの作成に失敗しました"},
+      {"\x82\xA0\x82", 16, -1, -1, false, "指定のフォントの作成に失敗しました"},
+      {nullptr, 0, -1, -1, true, nullptr},
+      {nullptr, -16, -1, -1, true, nullptr},
+      {nullptr, 16, 0x7FFFFFFF, -1, true, nullptr},
+      {nullptr, 16, -0x7FFFFFFF, -1, true, nullptr},
+      {nullptr, 1, -1, 40, true, nullptr},
+  };
+  std::string long_face(255, 'a');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size << " " << c.thickness << " " << c.outline);
+    int live = LiveFonts();
+    int font = CreateFontToHandle(c.face, c.size, c.thickness, -1, -1, c.outline, 0, -1, -1);
+    EXPECT_EQ(font >= 0, c.made);
+    if (c.line != nullptr) {
+      EXPECT_TRUE(LogHas(c.line));
+    }
+    if (font >= 0) {
+      EXPECT_EQ(DrawFontString(0, 0, "Aあ", 0xFFFF, font, 0, 0), 0);
+      DestroyFont(font);
+    }
+    EXPECT_EQ(LiveFonts(), live);
+  }
+  EXPECT_EQ(CreateFontToHandle(long_face.c_str(), 16, -1, -1, -1, -1, 0, -1, -1), -1);
+}
+
 TEST_F(FontTest, EveryOperationRefusesWhatIsNotALiveFont) {
   Start();
   int font = CreateFontToHandle(nullptr, 16, -1, -1, -1, -1, 0, -1, -1);

@@ -30,6 +30,27 @@ std::vector<uint32_t> ExpectedPaste(SoftImage& dst, RandomSource& src, RandomGra
   return out;
 }
 
+struct PasteCase {
+  bool wide;
+  SourceKind kind;
+  int mode, param;
+  uint32_t tint;
+  int transparent;
+};
+
+// Fills the destination at random, pastes once and compares every pixel with the reference model.
+void PasteMatchesReference(SoftImage& dst, RandomSource& src, RandomGraph* g, const PasteCase& c, PastePlace at,
+                           const RECT& area, std::mt19937& rng) {
+  RandomFill(dst, rng);
+  SetDraw(c.mode, c.param, c.tint, area);
+  std::vector<uint32_t> expected = ExpectedPaste(dst, src, g, at.x, at.y, c.transparent, area, RefFamily::kPaste);
+  PasteMemImg(dst.get(), src.image->get(), at.x, at.y, c.transparent, g ? g->image->get() : nullptr);
+  ASSERT_EQ(expected, dst.Snapshot())
+      << (c.wide ? "32" : "16") << "-bit " << KindName(c.kind) << " mode " << c.mode << " param " << c.param
+      << " tint " << std::hex << c.tint << std::dec << " graph " << (g != nullptr) << " transparent "
+      << c.transparent << " at " << at.x << "," << at.y;
+}
+
 TEST_F(PasteTest, EveryModeAndVariantMatchesTheReferenceWithCanaryBorders) {
   std::mt19937 rng(1234);
   const RECT area{2, 1, 14, 10};
@@ -46,16 +67,9 @@ TEST_F(PasteTest, EveryModeAndVariantMatchesTheReferenceWithCanaryBorders) {
             for (bool with_graph : {false, true}) {
               for (int transparent : {0, 1}) {
                 for (const PastePlace& at : places) {
-                  RandomFill(dst, rng);
-                  SetDraw(mode, param, tint, area);
-                  RandomGraph* g = with_graph ? &graph : nullptr;
-                  std::vector<uint32_t> expected =
-                      ExpectedPaste(dst, src, g, at.x, at.y, transparent, area, RefFamily::kPaste);
-                  PasteMemImg(dst.get(), src.image->get(), at.x, at.y, transparent, g ? g->image->get() : nullptr);
-                  ASSERT_EQ(expected, dst.Snapshot())
-                      << (wide ? "32" : "16") << "-bit " << KindName(kind) << " mode " << mode << " param " << param
-                      << " tint " << std::hex << tint << std::dec << " graph " << with_graph << " transparent "
-                      << transparent << " at " << at.x << "," << at.y;
+                  ASSERT_NO_FATAL_FAILURE(PasteMatchesReference(dst, src, with_graph ? &graph : nullptr,
+                                                                {wide, kind, mode, param, tint, transparent}, at,
+                                                                area, rng));
                   ++cases;
                 }
               }
@@ -66,6 +80,35 @@ TEST_F(PasteTest, EveryModeAndVariantMatchesTheReferenceWithCanaryBorders) {
     }
   }
   EXPECT_GT(cases, 10000);
+}
+
+// Rows long enough for the row kernels' eight-pixel blocks and their tails (37 = 4 x 8 + 5 columns; clipped
+// to 34 at the left edge), for every mode, parameter, tint, graph and transparency.
+TEST_F(PasteTest, LongRowsMatchTheReference) {
+  std::mt19937 rng(4321);
+  const RECT area{0, 0, 44, 8};
+  const PastePlace places[] = {{5, 1}, {-3, 2}};
+  for (bool wide : {false, true}) {
+    for (SourceKind kind : {SourceKind::kDirect, SourceKind::kAlpha, SourceKind::kPalette}) {
+      RandomSource src(wide, kind, 37, 5, rng);
+      RandomGraph graph(37, 5, rng);
+      SoftImage dst(44, 8, wide ? MEMIMG_FORMAT_XRGB8888 : MEMIMG_FORMAT_RGB565);
+      for (int mode : kSweepModes) {
+        for (int param : kSweepParams) {
+          for (uint32_t tint : kSweepTints) {
+            for (int variant = 0; variant < 4; ++variant) {
+              const bool with_graph = variant >= 2;
+              const int transparent = variant & 1;
+              const PastePlace& at = places[(mode + param + variant) & 1];
+              ASSERT_NO_FATAL_FAILURE(PasteMatchesReference(dst, src, with_graph ? &graph : nullptr,
+                                                            {wide, kind, mode, param, tint, transparent}, at, area,
+                                                            rng));
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(PasteTest, ColumnZeroOfAClippedPasteShowsTheSourceAndGraphColumnItCoversAt) {

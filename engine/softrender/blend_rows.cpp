@@ -1,0 +1,71 @@
+// blend_rows.cpp -- the 32-bit row blends in 16-bit lanes: a channel's weighted sum never exceeds 255 * 256, so
+// 16-bit multiplies hold it exactly (SSE2 has those, not 32-bit ones), and no pixel takes a branch.
+#include "engine/softrender/blend_rows.h"
+
+#include <cstring>
+
+// The 32-byte vectors pass only between inlined helpers of this file, so their calling convention never matters.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace tervalo {
+
+namespace {
+
+// Eight pixels; the same bits seen as sixteen 16-bit lanes (blue and red, or green and the fourth byte).
+typedef uint32_t Words8 __attribute__((vector_size(32)));
+typedef uint16_t Lanes16 __attribute__((vector_size(32)));
+
+inline Words8 Load8(const uint32_t* p) {
+  Words8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void Store8(uint32_t* p, Words8 v) { std::memcpy(p, &v, sizeof v); }
+
+// Each byte of s and d: (s * w + d * (256 - w)) >> 8, the weights given per 16-bit lane for the blue/red
+// bytes (w_br) and for the green/fourth bytes (w_g4).
+inline Words8 Mix8(Words8 s, Words8 d, Words8 w_br, Words8 w_g4) {
+  const Words8 low_bytes = Words8{} + 0x00FF00FFu;
+  Lanes16 wb = reinterpret_cast<Lanes16>(w_br), wg = reinterpret_cast<Lanes16>(w_g4);
+  Lanes16 br = (reinterpret_cast<Lanes16>(s & low_bytes) * wb +
+                reinterpret_cast<Lanes16>(d & low_bytes) * (Lanes16{} + 256 - wb)) >> 8;
+  Lanes16 g4 = (reinterpret_cast<Lanes16>((s >> 8) & low_bytes) * wg +
+                reinterpret_cast<Lanes16>((d >> 8) & low_bytes) * (Lanes16{} + 256 - wg)) >> 8;
+  return reinterpret_cast<Words8>(br) | reinterpret_cast<Words8>(g4) << 8;
+}
+
+inline uint32_t Mix1(uint32_t s, uint32_t d, uint32_t p) {
+  uint32_t q = 256 - p;
+  uint32_t rb = (((s & 0xFF00FFu) * p + (d & 0xFF00FFu) * q) >> 8) & 0xFF00FFu;
+  uint32_t g = (((s & 0xFF00u) * p + (d & 0xFF00u) * q) >> 8) & 0xFF00u;
+  return rb | g | (d & 0xFF000000u);
+}
+
+}  // namespace
+
+__attribute__((target_clones("avx2", "default"))) void BlendRowConstant32(uint32_t* d, const uint32_t* s, int n,
+                                                                          uint8_t p) {
+  // Blue and red weigh p, green p, and the fourth byte 0: it stays d's.
+  const Words8 w_br = Words8{} + (p * 0x10001u), w_g4 = Words8{} + p;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Store8(d + i, Mix8(Load8(s + i), Load8(d + i), w_br, w_g4));
+  for (; i < n; ++i) d[i] = Mix1(s[i], d[i], p);
+}
+
+__attribute__((target_clones("avx2", "default"))) void BlendRowPerPixel32(uint32_t* d, const uint32_t* s, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Words8 sv = Load8(s + i);
+    Words8 dv = Load8(d + i);
+    Words8 a = sv >> 24;
+    Words8 mixed = Mix8(sv, dv, a | a << 16, a);
+    Store8(d + i, a == 255 ? sv : (a == 0 ? dv : mixed));
+  }
+  for (; i < n; ++i) {
+    uint32_t a = s[i] >> 24;
+    d[i] = a == 255 ? s[i] : (a == 0 ? d[i] : Mix1(s[i], d[i], a));
+  }
+}
+
+}  // namespace tervalo
