@@ -109,15 +109,15 @@ int Fail(SoundDecoderRecord* decoder, const char* message) {
   return -1;
 }
 
-// Runs the graph to its end; nullptr on success, else the message.
-const char* RunToEnd(SoundDecoderRecord* decoder, GraphParts& parts) {
+// Runs the graph to its end; nullptr on success, else the message. The PCM block is looked at only after the
+// callback has been taken off the grabber.
+const char* RunToEnd(GraphParts& parts) {
   parts.control->Run();
   if (ProcessFrameEventsInner() != 0) return "MP3変換の途中でソフトが終了しました";
   for (int waits = 0; waits < kMaxWaits; ++waits) {
     int32_t code = 0;
     if (parts.events->WaitForCompletion(100, &code) == S_OK) {
       if (code == EC_ERRORABORT) return "MP3変換の途中でエラーが発生しました";
-      if (decoder->dshow.pcm == nullptr) return "PCMデータを格納するメモリ領域の再確保に失敗しました";
       return nullptr;
     }
     if (ProcessFrameEventsInner() != 0) return "MP3変換の途中でソフトが終了しました";
@@ -191,10 +191,11 @@ int OpenDShowDecoder(SoundDecoderRecord* decoder) {
     return Fail(decoder, "IMediaControl の取得に失敗しました");
   if (FAILED(parts.graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&parts.events))))
     return Fail(decoder, "IMediaEvent の取得に失敗しました");
-  const char* failure = RunToEnd(decoder, parts);
-  // The graph stops here, before the block is read: no more samples arrive after this.
+  const char* failure = RunToEnd(parts);
+  // No sample reaches the block after this.
   parts.grabber->SetCallback(nullptr, nullptr);
-  if (parts.control != nullptr) parts.control->Stop();
+  parts.control->Stop();
+  if (failure == nullptr && decoder->dshow.pcm == nullptr) failure = "PCMデータを格納するメモリ領域の再確保に失敗しました";
   if (failure == nullptr && decoder->dshow.size == 0) failure = "音声が含まれていないか、オーディオフォーマットの取得に失敗しました。";
   if (failure != nullptr) return Fail(decoder, failure);
   decoder->kind = DECODER_KIND_DSHOW;

@@ -53,6 +53,15 @@ CBaseVideoRenderer::CBaseVideoRenderer() { input_pin = new (std::nothrow) IPin(t
 ISampleGrabber::ISampleGrabber() {
   input_pin = new (std::nothrow) IPin(this, PINDIR_INPUT);
   output_pin = new (std::nothrow) IPin(this, PINDIR_OUTPUT);
+  InitializeCriticalSection(&lock);
+}
+
+ISampleGrabber::~ISampleGrabber() { DeleteCriticalSection(&lock); }
+
+void ISampleGrabber::Deliver(IMediaSample* sample) {
+  EnterCriticalSection(&lock);
+  if (callback != nullptr) callback(sample, 0, 0, user);
+  LeaveCriticalSection(&lock);
 }
 
 HRESULT ISampleGrabber::SetMediaType(const AM_MEDIA_TYPE* type) {
@@ -68,8 +77,10 @@ HRESULT ISampleGrabber::GetConnectedMediaType(AM_MEDIA_TYPE* type) {
 }
 
 HRESULT ISampleGrabber::SetCallback(SampleCallback new_callback, void* new_user) {
+  EnterCriticalSection(&lock);
   callback = new_callback;
   user = new_user;
+  LeaveCriticalSection(&lock);
   return S_OK;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/rect.h"
 #include "engine/image/graph_image.h"
+#include "platform/kernel/sync.h"
 
 namespace tervalo::platform {
 
@@ -135,11 +136,15 @@ using SampleCallback = int (*)(IMediaSample* sample, int64_t start, int64_t stop
 class ISampleGrabber : public IBaseFilter {
  public:
   ISampleGrabber();
+  ~ISampleGrabber() override;
   HRESULT SetMediaType(const AM_MEDIA_TYPE* type);  // MEDIATYPE_Audio / MEDIASUBTYPE_PCM only
   HRESULT GetConnectedMediaType(AM_MEDIA_TYPE* type);  // pbFormat is the grabber's own; do not free
+  // Once SetCallback returns, the callback it replaced has finished and is not called again.
   HRESULT SetCallback(SampleCallback callback, void* user);
+  void Deliver(IMediaSample* sample);  // streaming thread
   SampleCallback callback = nullptr;
   void* user = nullptr;
+  CRITICAL_SECTION lock;
   AM_MEDIA_TYPE connected_type{};
   uint8_t format_block[18] = {};  // WAVEFORMATEX, once connected
 };

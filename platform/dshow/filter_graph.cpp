@@ -103,7 +103,9 @@ class AudioRendererPlace : public IBaseFilter {
 
 class FilterGraph : public IGraphBuilder {
  public:
-  FilterGraph() : control(this), seeking(this), events(this), clock(this), audio(this) { g_mutex_init(&pad_lock_); }
+  FilterGraph() : control(this), seeking(this), events(this), clock(this), audio(this) {
+    InitializeCriticalSection(&lock_);
+  }
   ~FilterGraph() override {
     if (pipeline_ != nullptr) {
       // Stopping joins the streaming threads: after this no filter is called any more.
@@ -111,7 +113,7 @@ class FilterGraph : public IGraphBuilder {
       gst_object_unref(pipeline_);
     }
     for (int i = 0; i < filter_count_; ++i) filters_[i]->Release();
-    g_mutex_clear(&pad_lock_);
+    DeleteCriticalSection(&lock_);
   }
 
   HRESULT QueryInterface(const IID& iid, void** out) override {
@@ -196,8 +198,8 @@ class FilterGraph : public IGraphBuilder {
 
   // Streaming thread: a decoded stream appeared.
   void OnPadAdded(GstPad* pad) {
-    // Streams may appear on several streaming threads at once.
-    g_mutex_lock(&pad_lock_);
+    // Streams may appear on several streaming threads at once; the main thread reads the sinks after preroll.
+    EnterCriticalSection(&lock_);
     GstCaps* caps = gst_pad_get_current_caps(pad);
     if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
     const char* kind = caps != nullptr && gst_caps_get_size(caps) > 0
@@ -225,13 +227,16 @@ class FilterGraph : public IGraphBuilder {
       gst_pad_link(pad, sink_pad);
       gst_object_unref(sink_pad);
     }
-    g_mutex_unlock(&pad_lock_);
+    LeaveCriticalSection(&lock_);
   }
 
   // Without a clock the sinks take samples as fast as they are decoded.
   void ApplySync(bool sync) {
+    EnterCriticalSection(&lock_);
     sync_ = sync;
-    for (GstElement* sink : {video_sink_, grabber_sink_})
+    GstElement* sinks[2] = {video_sink_, grabber_sink_};
+    LeaveCriticalSection(&lock_);
+    for (GstElement* sink : sinks)
       if (sink != nullptr) g_object_set(sink, "sync", sync ? TRUE : FALSE, nullptr);
   }
 
@@ -252,18 +257,22 @@ class FilterGraph : public IGraphBuilder {
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     gst_object_unref(pipeline_);
     pipeline_ = nullptr;
+    EnterCriticalSection(&lock_);
     video_sink_ = grabber_sink_ = branch_head_ = nullptr;
     audio_linked_ = linked_ = ended_ = false;
+    LeaveCriticalSection(&lock_);
     return hr;
   }
 
   bool MakePipeline() {
     pipeline_ = gst_pipeline_new(nullptr);
     if (pipeline_ == nullptr) return false;
+    EnterCriticalSection(&lock_);
     for (int i = 0; i < filter_count_; ++i) {
       if (video_renderer_ == nullptr) video_renderer_ = dynamic_cast<CBaseVideoRenderer*>(filters_[i]);
       if (grabber_ == nullptr) grabber_ = dynamic_cast<ISampleGrabber*>(filters_[i]);
     }
+    LeaveCriticalSection(&lock_);
     return true;
   }
 
@@ -280,9 +289,15 @@ class FilterGraph : public IGraphBuilder {
                      }),
                      this);
     if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return E_FAIL;
-    if (!WaitForPreroll() || !linked_) return E_FAIL;
-    if (video_sink_ != nullptr && FAILED(OfferVideoType())) return E_FAIL;
-    if (grabber_sink_ != nullptr) TakeAudioType();
+    bool prerolled = WaitForPreroll();
+    EnterCriticalSection(&lock_);
+    bool linked = linked_;
+    GstElement* video = video_sink_;
+    GstElement* audio = grabber_sink_;
+    LeaveCriticalSection(&lock_);
+    if (!prerolled || !linked) return E_FAIL;
+    if (video != nullptr && FAILED(OfferVideoType(video))) return E_FAIL;
+    if (audio != nullptr) TakeAudioType(audio);
     return S_OK;
   }
 
@@ -359,8 +374,8 @@ class FilterGraph : public IGraphBuilder {
     return caps;
   }
 
-  HRESULT OfferVideoType() {
-    GstCaps* caps = SinkCaps(video_sink_);
+  HRESULT OfferVideoType(GstElement* sink) {
+    GstCaps* caps = SinkCaps(sink);
     if (caps == nullptr) return E_FAIL;
     int width = 0, height = 0;
     GstStructure* s = gst_caps_get_structure(caps, 0);
@@ -380,8 +395,8 @@ class FilterGraph : public IGraphBuilder {
     return video_renderer_->SetMediaType(&type);
   }
 
-  void TakeAudioType() {
-    GstCaps* caps = SinkCaps(grabber_sink_);
+  void TakeAudioType(GstElement* sink) {
+    GstCaps* caps = SinkCaps(sink);
     if (caps == nullptr) return;
     GstStructure* s = gst_caps_get_structure(caps, 0);
     int channels = 0, rate = 0;
@@ -418,10 +433,14 @@ class FilterGraph : public IGraphBuilder {
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     if (buffer != nullptr) {
       BufferSample wrapped(buffer);
+      EnterCriticalSection(&lock_);
+      CBaseVideoRenderer* renderer = video_renderer_;
+      ISampleGrabber* grabber = grabber_;
+      LeaveCriticalSection(&lock_);
       if (video) {
-        video_renderer_->DoRenderSample(&wrapped);
-      } else if (grabber_->callback != nullptr) {
-        grabber_->callback(&wrapped, 0, 0, grabber_->user);
+        renderer->DoRenderSample(&wrapped);
+      } else {
+        grabber->Deliver(&wrapped);
       }
     }
     gst_sample_unref(sample);
@@ -437,7 +456,8 @@ class FilterGraph : public IGraphBuilder {
   GstElement* branch_head_ = nullptr;
   bool audio_linked_ = false;
   bool linked_ = false;
-  GMutex pad_lock_;
+  // Guards what the streaming threads and the main thread share here (a lock thread checkers can see).
+  CRITICAL_SECTION lock_;
 };
 
 template <typename Interface>
