@@ -19,6 +19,16 @@
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_info.h"
 
+// Graphics on the device: blend states, lights, camera, display modes, shaders and restore after a loss.
+#include "engine/graphics/blend_states.h"
+#include "engine/graphics/camera.h"
+#include "engine/graphics/d3d_device.h"
+#include "engine/graphics/device_restore.h"
+#include "engine/graphics/display_modes.h"
+#include "engine/graphics/graph_formats.h"
+#include "engine/graphics/lights.h"
+#include "engine/graphics/shaders.h"
+
 // Fonts: font handles and drawing text.
 #include "engine/font/font.h"
 

@@ -1,13 +1,13 @@
 // graphics_link.h -- the answers the frame needs from graphics that graphics does not give yet, each in one
-// place: until it is connected, each answers what graphics answers once start-up has passed its steps.
+// place.
 #pragma once
 
+#include "engine/graphics/device_restore.h"
 #include "engine/graphics/graphics_device.h"
 
 namespace tervalo {
 
-// graphics: HasGraphReloadCallback() is connected here (start-up installs the built-in reload).
-inline int LinkHasGraphReloadCallback() { return 1; }
+inline int LinkHasGraphReloadCallback() { return HasGraphReloadCallback(); }
 
 inline int LinkHasDisplayObject() { return GetDirectDrawObject() != nullptr ? 1 : 0; }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "engine/core/graphics_link.h"
+#include "engine/graphics/display_modes.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/graphics_system.h"
@@ -42,12 +43,10 @@ void CheckFullScreenSize() {
   int width = 0, height = 0;
   GetScreenSizeOrDefault(&width, &height);
   bool offered = false;
-  DEVMODEA mode{};
-  for (int i = 0; EnumDisplaySettingsA(i, &mode) != 0; ++i) {
-    if (mode.width == width && mode.height == height) {
-      offered = true;
-      break;
-    }
+  for (int i = 0, count = CountDisplayModes(); i < count && !offered; ++i) {
+    DisplayModeEntry mode{};
+    GetDisplayModeEntry(&mode, i);
+    offered = mode.width == width && mode.height == height;
   }
   bool small = width == 320 && height == 240;
   if (!offered && !(small && g_GraphicsState.software_only == 0)) ChangeWindowMode(1);
@@ -86,7 +85,7 @@ int StartUpEngineInner() {
   LogSystemInformation();
   // The file and memory StreamOps sets are constant tables, filled at load.
   // Desktop composition has no switch to look up on Linux; SetDesktopComposition only records the state.
-  // graphics: InstallGraphReloadCallback(nullptr) is connected here.
+  InstallGraphReloadCallback(nullptr);
   if (g_SystemState.com_initialised == 0) {
     // There is no COM on Linux; the engine keeps its bookkeeping and log lines.
     WriteLogText("ＣＯＭの初期化... ");

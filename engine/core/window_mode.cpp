@@ -3,6 +3,7 @@
 
 #include "engine/core/frame_events.h"
 #include "engine/core/graphics_link.h"
+#include "engine/graphics/d3d_device.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/graphics_system.h"
@@ -239,7 +240,7 @@ int UpdateMenuAutoDisplay() {
     return 0;
   }
   run.menu_auto_show_counter = y < 60 ? 1 : 0;
-  // graphics: RefreshDeviceDialogBoxMode(0) is connected here.
+  RefreshDeviceDialogBoxMode(0);
   SetMouseCursorVisible(run.cursor_wanted);
   SetMenuBarVisible(g_SystemState.settings.menu_hidden != 0 ? 0 : 1);
   return 0;

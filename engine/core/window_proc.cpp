@@ -9,10 +9,13 @@
 #include "engine/core/tracked_memory.h"
 #include "engine/core/window_helpers.h"
 #include "engine/core/window_mode.h"
+#include "engine/graphics/d3d_device.h"
+#include "engine/graphics/device_record.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_info.h"
+#include "engine/graphics/vertex_batch.h"
 #include "engine/input/input_system.h"
 #include "engine/movie/movie.h"
 #include "engine/network/network.h"
@@ -62,12 +65,14 @@ void HandleActivation(HWND window, WPARAM wParam) {
   if (run.active != 0) {
     // input: the IME re-synchronisation request (when text entry's IME is enabled and was open) is connected here.
     if (g_SystemState.window_mode == 0 && run.initialised != 0) {
-      // graphics: RecoverGraphicsDevice() unless HighWord(wParam) says minimised is connected here.
+      if (HighWord(static_cast<uintptr_t>(wParam)) == 0) RecoverGraphicsDevice();
       run.full_screen_lost = 0;
       ResumeAllMovies();
     } else {
-      // graphics: in window mode with a device, EndDeviceScene() and a present (RecoverGraphicsDevice() when it
-      // fails) are connected here.
+      if (g_GraphicsState.hardware_mode != 0 && Device() != nullptr) {
+        EndDeviceScene();
+        if (PresentScreen() != 0) RecoverGraphicsDevice();
+      }
       if (settings.run_always == 0) {
         ResumeAllMovies();
       }
@@ -129,6 +134,20 @@ void HandlePaint(HWND window) {
     run.painting = 0;
   }
   EndPaint(window, &paint);
+}
+
+// A full-screen device shows a menu only in its dialog-box mode, entered while the mouse is over the menu.
+void ShowFullScreenMenuOverDevice(int hit) {
+  WindowRunState& run = g_SystemState.run;
+  if (g_GraphicsState.hardware_mode == 0 || g_SystemState.window_mode != 0 || run.menu_attached == 0) return;
+  if ((hit == HTMENU || hit == HTCAPTION) && run.menu_auto_show_counter < 5) {
+    SwitchDeviceDialogBoxMode(1);
+    ++run.menu_auto_show_counter;
+    SetMouseCursorVisible(-1);
+  } else if (hit != 0 && run.menu_auto_show_counter > 0) {
+    SwitchDeviceDialogBoxMode(0);
+    run.menu_auto_show_counter = 0;
+  }
 }
 
 void HandleDisplayChange(HWND window, WPARAM wParam, LPARAM lParam) {
@@ -271,7 +290,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       if (wParam == 0) HandleActivation(window, 0);
       break;
     case WM_SETCURSOR:
-      // graphics: the full-screen menu's dialog-box mode (hardware mode with a menu) is connected here.
+      ShowFullScreenMenuOverDevice(static_cast<int>(LowWord(static_cast<uintptr_t>(lParam))));
       HideCursorIfNotShown();
       break;
     case WM_DISPLAYCHANGE:

@@ -3,6 +3,8 @@
 
 namespace tervalo {
 
+using namespace platform;
+
 namespace {
 
 constexpr BlendModeRow kBlendModes[13] = {

@@ -3,29 +3,52 @@
 
 #include <cstdint>
 
+#include "platform/d3d9/d3d9.h"
+
 namespace tervalo {
 
-// Device format numbers the engine names.
-enum : int {
-  D3DFMT_UNKNOWN = 0,
-  D3DFMT_R8G8B8 = 20,
-  D3DFMT_A8R8G8B8 = 21,
-  D3DFMT_X8R8G8B8 = 22,
-  D3DFMT_R5G6B5 = 23,
-  D3DFMT_X1R5G5B5 = 24,
-  D3DFMT_A1R5G5B5 = 25,
-  D3DFMT_A4R4G4B4 = 26,
-  D3DFMT_D16 = 80,
-  D3DFMT_D32 = 71,
-  D3DFMT_D24X8 = 77,
-};
+inline constexpr int DEVICE_FORMAT_TABLE_SIZE = 17;
+inline constexpr int DEVICE_FORMAT_RENDER_TARGET = 14;
+inline constexpr int DEVICE_FORMAT_ALPHA_TEST = 15;
+inline constexpr int DEVICE_FORMAT_DEPTH = 16;
+inline constexpr int VERTEX_DECLARATION_COUNT = 54;
 
 struct DeviceRecord {
+  platform::IDirect3D9* d3d;
+  platform::IDirect3D9Ex* d3d_ex;      // the same object when the Ex entry point answered
+  platform::IDirect3DDevice9* device;
+  platform::IDirect3DDevice9Ex* device_ex;
+  platform::IDirect3DSwapChain9* swap_chain;
+  platform::IDirect3DSurface9* back_buffer;
+  platform::IDirect3DSurface9* sub_back_buffer;
+  platform::IDirect3DSurface9* depth_surface;
+  int depth_width, depth_height;
+  platform::D3DFORMAT back_buffer_format;
+  platform::D3DFORMAT formats[DEVICE_FORMAT_TABLE_SIZE];
+  platform::D3DCAPS9 caps;
+  int temp_arg_supported;
+  int blend_op_supported;
   int max_texture_width;
   int max_texture_height;
-  int max_texture_size;       // the smaller of the two; 0 until a device reports them
+  int max_texture_size;               // the smaller of the two; 0 until a device reports them
+  int shader_model_2;
+  int vertex_shader_2;
+  int pixel_shader_2;
+  int direct_back_buffer_lock;
+  int raster_refresh_ms;
+  platform::IDirect3DVolumeTexture9* brightness_volume;
+  platform::IDirect3DVertexDeclaration9* declarations[VERTEX_DECLARATION_COUNT];
 };
 
 extern DeviceRecord g_DeviceRecord;
+
+inline platform::IDirect3DDevice9* Device() { return g_DeviceRecord.device; }
+
+// Releases a device object held in a field and clears the field.
+template <typename T>
+void ReleaseAndClear(T*& object) {
+  if (object != nullptr) object->Release();
+  object = nullptr;
+}
 
 }  // namespace tervalo

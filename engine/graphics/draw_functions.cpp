@@ -2,9 +2,14 @@
 #include "engine/graphics/draw_functions.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "engine/graphics/draw_settings.h"
+#include "engine/graphics/device_record.h"
+#include "engine/graphics/draw_target.h"
 #include "engine/graphics/graph_make.h"
+#include "engine/graphics/graph_textures.h"
+#include "engine/graphics/vertex_batch.h"
 #include "engine/graphics/graph_record.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/neighbours.h"
@@ -15,7 +20,10 @@ namespace tervalo {
 namespace {
 
 // Without a software target (before start-up, after the end) there is nothing to draw into.
-bool HasTarget() { return g_GraphicsState.started != 0 && g_GraphicsState.software_target != nullptr; }
+bool HasTarget() {
+  const GraphicsState& s = g_GraphicsState;
+  return s.started != 0 && (s.hardware_mode != 0 || s.software_target != nullptr);
+}
 
 bool DrawingIsOff() { return g_DrawState.suppress != 0 || g_DrawState.empty_area != 0; }
 
@@ -36,7 +44,90 @@ GraphRecord* CheckGraphForDraw(int graph, int* result) {
   return record;
 }
 
+// Steps 2 to 5 of the common sequence; null with the result to return when nothing is to be drawn.
+GraphRecord* BeginGraphDraw(int graph, int* result) {
+  *result = -1;
+  if (!HasTarget()) return nullptr;
+  *result = 0;
+  if (DrawingIsOff()) return nullptr;
+  return CheckGraphForDraw(graph, result);
+}
+
+// Corners the device can place: finite and within 2^24 pixels (NaN or huge ones draw nothing).
+bool PlaceableCorners(std::initializer_list<float> values) {
+  for (float v : values) {
+    if (!(v > -16777216.0f && v < 16777216.0f)) return false;
+  }
+  return true;
+}
+
+RECT Ordered(int x1, int y1, int x2, int y2) {
+  return RECT{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+// Subtract without a device blend op: invert, add, invert again (see BeginSubtractEmulation).
+bool NeedsSubtractEmulation() {
+  return g_DrawState.blend_mode == BLEND_MODE_SUBTRACT && g_DeviceRecord.blend_op_supported == 0;
+}
+
+template <typename Draw>
+int DrawOnDevice(const RECT& rect, Draw draw) {
+  if (!NeedsSubtractEmulation()) return draw();
+  BeginSubtractEmulation(rect);
+  int result = draw();
+  EndSubtractEmulation(rect);
+  return result;
+}
+
+// One half of the subtract emulation: the rectangle is inverted with a white box.
+void InvertRectForSubtract(const RECT& rect) {
+  DrawState& s = g_DrawState;
+  uint32_t white = PackScreenColor(255, 255, 255);
+  uint32_t tint = s.draw_tint;
+  if ((tint & 0xFFFFFF) != 0xFFFFFF) {
+    s.draw_tint = 0xFFFFFF;
+    RefreshVertexColor();
+  }
+  if (s.suppress == 0 && (s.blend_mode != BLEND_MODE_SUBTRACT || s.blend_param != 255)) {
+    if (IsWindowActive() == 0) WaitWhileInactive();
+    s.blend_mode = BLEND_MODE_SUBTRACT;
+    s.blend_param = 255;
+    RefreshVertexColor();
+  }
+  QueueFilledRect(rect.left, rect.top, rect.right, rect.bottom, white);
+  if ((tint & 0xFFFFFF) != (s.draw_tint & 0xFFFFFF)) {
+    s.draw_tint = tint & 0xFFFFFF;
+    RefreshVertexColor();
+  }
+}
+
+int StretchedDraw(int x1, int y1, int x2, int y2, float fx1, float fy1, float fx2, float fy2, int graph,
+                  int transparent, int int_coords) {
+  int result = 0;
+  GraphRecord* record = BeginGraphDraw(graph, &result);
+  if (record == nullptr) return result;
+  if (IsHardwareStore(record->store)) {
+    if (!PlaceableCorners({fx1, fy1, fx2, fy2})) return 0;
+    return DrawOnDevice(Ordered(x1, y1, x2, y2), [&] {
+      return QueueGraphStretchedQuads(x1, y1, x2, y2, fx1, fy1, fx2, fy2, record, transparent, int_coords);
+    });
+  }
+  return SoftBlitGraphStretched(x1, y1, x2, y2, record, transparent);
+}
+
 }  // namespace
+
+void BeginSubtractEmulation(const RECT& rect) {
+  int parameter = g_DrawState.blend_param;
+  InvertRectForSubtract(rect);
+  ChangeBlendMode(BLEND_MODE_ADD_ALT, parameter);
+}
+
+void EndSubtractEmulation(const RECT& rect) {
+  int parameter = g_DrawState.blend_param;
+  InvertRectForSubtract(rect);
+  ChangeBlendMode(BLEND_MODE_SUBTRACT, parameter);
+}
 
 int CheckBlendGraphSize(const GraphRecord* record) {
   GraphRecord* blend = LookupGraphRecord(g_DrawState.blend_graph);
@@ -45,25 +136,27 @@ int CheckBlendGraphSize(const GraphRecord* record) {
 }
 
 int BlitGraph(int x, int y, int graph, int transparent) {
-  if (!IsEngineInitialised() || !HasTarget()) return -1;
-  if (DrawingIsOff()) return 0;
+  if (!IsEngineInitialised()) return -1;
   int result = 0;
-  GraphRecord* record = CheckGraphForDraw(graph, &result);
+  GraphRecord* record = BeginGraphDraw(graph, &result);
   if (record == nullptr) return result;
+  if (IsHardwareStore(record->store)) {
+    RECT rect{x, y, x + record->width, y + record->height};
+    return DrawOnDevice(rect, [&] {
+      return QueueGraphQuads(record, x, y, static_cast<float>(x), static_cast<float>(y), transparent, 1);
+    });
+  }
   return SoftBlitGraph(x, y, record, transparent);
 }
 
 int BlitGraphStretched(int x1, int y1, int x2, int y2, int graph, int transparent) {
-  if (!HasTarget()) return -1;
-  if (DrawingIsOff()) return 0;
-  int result = 0;
-  GraphRecord* record = CheckGraphForDraw(graph, &result);
-  if (record == nullptr) return result;
-  return SoftBlitGraphStretched(x1, y1, x2, y2, record, transparent);
+  return StretchedDraw(x1, y1, x2, y2, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                       static_cast<float>(y2), graph, transparent, 1);
 }
 
 int BlitGraphStretchedF(float x1, float y1, float x2, float y2, int graph, int transparent) {
-  return BlitGraphStretched(FloatToInt(x1), FloatToInt(y1), FloatToInt(x2), FloatToInt(y2), graph, transparent);
+  return StretchedDraw(FloatToInt(x1), FloatToInt(y1), FloatToInt(x2), FloatToInt(y2), x1, y1, x2, y2, graph,
+                       transparent, 0);
 }
 
 int BlitGraphMirrored(int x, int y, int graph, int transparent) {
@@ -115,13 +208,24 @@ int BlitGraphFile(int x, int y, const char* path, int transparent) {
 
 int BlitGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int graph,
                    int transparent) {
-  if (!HasTarget()) return -1;
-  if (DrawingIsOff()) return 0;
   int result = 0;
-  GraphRecord* record = CheckGraphForDraw(graph, &result);
+  GraphRecord* record = BeginGraphDraw(graph, &result);
   if (record == nullptr) return result;
-  // Corners arrive clockwise (top-left, top-right, bottom-right, bottom-left); the back end takes
+  // Corners arrive clockwise (top-left, top-right, bottom-right, bottom-left); the back ends take
   // top-left, top-right, bottom-left, bottom-right.
+  if (IsHardwareStore(record->store)) {
+    if (!PlaceableCorners({x1, y1, x2, y2, x3, y3, x4, y4})) return 0;
+    int xs[4] = {FloatToInt(x1), FloatToInt(x2), FloatToInt(x3), FloatToInt(x4)};
+    int ys[4] = {FloatToInt(y1), FloatToInt(y2), FloatToInt(y3), FloatToInt(y4)};
+    RECT rect{16777215, 16777215, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+      rect.left = std::min(rect.left, xs[i]);
+      rect.top = std::min(rect.top, ys[i]);
+      rect.right = std::max(rect.right, xs[i]);
+      rect.bottom = std::max(rect.bottom, ys[i]);
+    }
+    return DrawOnDevice(rect, [&] { return DrawGraphQuadD3D(x1, y1, x2, y2, x4, y4, x3, y3, record, transparent); });
+  }
   return SoftBlitGraphQuad(x1, y1, x2, y2, x4, y4, x3, y3, record, transparent);
 }
 
@@ -137,6 +241,9 @@ int DrawFilledRect(int x1, int y1, int x2, int y2, uint32_t color) {
   if (!HasTarget()) return -1;
   if (DrawingIsOff()) return 0;
   if (IsWindowActive() == 0) WaitWhileInactive();
+  if (g_GraphicsState.hardware_mode != 0) {
+    return DrawOnDevice(Ordered(x1, y1, x2, y2), [&] { return QueueFilledRect(x1, y1, x2, y2, color); });
+  }
   return SoftFillRect(x1, y1, x2, y2, color);
 }
 
@@ -144,6 +251,9 @@ int DrawOutlineRect(int x1, int y1, int x2, int y2, uint32_t color) {
   if (!HasTarget()) return -1;
   if (DrawingIsOff()) return 0;
   if (IsWindowActive() == 0) WaitWhileInactive();
+  if (g_GraphicsState.hardware_mode != 0) {
+    return DrawOnDevice(Ordered(x1, y1, x2, y2), [&] { return QueueOutlineRect(x1, y1, x2, y2, color); });
+  }
   return SoftDrawOutlineRect(x1, y1, x2, y2, color);
 }
 

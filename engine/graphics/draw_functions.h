@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/core/rect.h"
+
 namespace tervalo {
 
 struct GraphRecord;
@@ -22,6 +24,8 @@ int DrawFilledRect(int x1, int y1, int x2, int y2, uint32_t color);
 int DrawOutlineRect(int x1, int y1, int x2, int y2, uint32_t color);
 int DrawColorRect(int x1, int y1, int x2, int y2, uint32_t color, int fill);
 int CheckBlendGraphSize(const GraphRecord* record);
+void BeginSubtractEmulation(const RECT& rect);
+void EndSubtractEmulation(const RECT& rect);
 
 // Software-mode back ends: each hands its arguments to one software-renderer primitive.
 // The renderer keeps its own settings record; this copies the current draw settings into it before a draw.

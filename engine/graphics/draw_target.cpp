@@ -1,6 +1,8 @@
 // draw_target.cpp -- the draw target in software mode: selection with its 2-D camera, clear, lock, capture.
 #include "engine/graphics/draw_target.h"
 
+#include "engine/graphics/camera.h"
+#include "engine/graphics/device_target.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/graph_record.h"
 #include "engine/graphics/graphics_state.h"
@@ -23,11 +25,7 @@ void ResetCameraForTarget(int width, int height) {
   float w = static_cast<float>(width);
   float h = static_cast<float>(height);
   SetWorldMatrix(&kIdentityMatrix4F);
-  Matrix4F viewport;
-  MatViewport(&viewport, w * 0.5f, h * 0.5f, w, h);
-  SetScreenViewportMatrix(&viewport);
-  g_DrawState.projection_centre_x = w * 0.5f;
-  g_DrawState.projection_centre_y = h * 0.5f;
+  SetProjectionCentre(w * 0.5f, h * 0.5f);
   float d = static_cast<float>(height / 2) / 0.57735026f;
   Vector3F eye{w * 0.5f, h * 0.5f, -d};
   Vector3F at{w * 0.5f, h * 0.5f, -d + 1.0f};
@@ -52,7 +50,11 @@ int SelectDrawTarget(int target) {
     record = LookupGraphRecord(target);
     if (record == nullptr || record->store == nullptr || record->store->request.drawable == 0) return -1;
   }
-  g_GraphicsState.software_target = record != nullptr ? &record->view : g_GraphicsState.software_screen;
+  if (g_GraphicsState.hardware_mode != 0) {
+    SelectDeviceDrawTarget(record);
+  } else {
+    g_GraphicsState.software_target = record != nullptr ? &record->view : g_GraphicsState.software_screen;
+  }
   g_DrawState.draw_target = target;
   if (target == DRAW_TARGET_FRONT) ArmFrontTargetTimer();
 
@@ -88,9 +90,10 @@ int GetGraphOrScreenSize(int graph, int* width, int* height) {
 }
 
 int ClearDrawTarget(const RECT* rect) {
+  if (rect != nullptr && (rect->left < 0 || rect->top < 0)) rect = nullptr;
+  if (g_GraphicsState.started != 0 && g_GraphicsState.hardware_mode != 0) return ClearDeviceDrawTarget(rect);
   MEMIMG* target = g_GraphicsState.software_target;
   if (g_GraphicsState.started == 0 || target == nullptr || IsMemImgValid(target) == 0) return -1;
-  if (rect != nullptr && (rect->left < 0 || rect->top < 0)) rect = nullptr;
   int red = 0;
   int green = 0;
   int blue = 0;
@@ -109,6 +112,12 @@ int ClearDrawTarget(const RECT* rect) {
 }
 
 int LockDrawTarget(const RECT* rect, GraphImage* image) {
+  if (g_GraphicsState.started != 0 && g_GraphicsState.hardware_mode != 0) {
+    if (rect == nullptr || image == nullptr || !IsInsideTarget(*rect)) return -1;
+    if (LockDeviceDrawTarget(rect, image) != 0) return -1;
+    g_GraphicsState.target_locked = 1;
+    return 0;
+  }
   MEMIMG* target = g_GraphicsState.software_target;
   if (g_GraphicsState.started == 0 || target == nullptr || rect == nullptr || image == nullptr) return -1;
   if (!IsInsideTarget(*rect)) return -1;
@@ -125,16 +134,19 @@ int LockDrawTarget(const RECT* rect, GraphImage* image) {
 }
 
 int UnlockDrawTarget() {
+  if (g_GraphicsState.target_locked != 0 && g_GraphicsState.hardware_mode != 0) UnlockDeviceDrawTarget();
   g_GraphicsState.target_locked = 0;
   return 0;
 }
 
 int CopyDrawTargetToGraph(int x1, int y1, int x2, int y2, int graph, int /*ignored*/) {
   GraphRecord* record = LookupGraphRecord(graph);
-  MEMIMG* target = g_GraphicsState.software_target;
-  if (record == nullptr || record->store == nullptr || target == nullptr) return -1;
+  if (record == nullptr || record->store == nullptr) return -1;
   RECT rect{x1, y1, x2, y2};
   if (!IsInsideTarget(rect) || x2 - x1 != record->width || y2 - y1 != record->height) return -1;
+  if (g_GraphicsState.hardware_mode != 0) return CopyDeviceDrawTargetToGraph(rect, record);
+  MEMIMG* target = g_GraphicsState.software_target;
+  if (target == nullptr) return -1;
   CopyMemImg(&record->view, target, &rect, 0, 0);
   return 0;
 }

@@ -9,6 +9,8 @@
 
 namespace tervalo {
 
+using namespace platform;
+
 namespace {
 
 struct Masks {

@@ -6,6 +6,11 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/image/memimg.h"
 
+namespace tervalo::platform {
+class IDirect3DTexture9;
+class IDirect3DSurface9;
+}  // namespace tervalo::platform
+
 namespace tervalo {
 
 inline constexpr int GRAPH_HANDLE_MAX = 32768;
@@ -47,6 +52,31 @@ struct GraphFormatRequest {
   uint8_t palette;
 };
 
+// One texture of a hardware store.
+struct GraphTextureTile {
+  platform::IDirect3DTexture9* texture;
+  platform::IDirect3DTexture9* staging;   // system-memory copy the texture is written through, or null
+  platform::IDirect3DSurface9* surface;   // level 0; a drawable graphic's render target
+  platform::IDirect3DSurface9* extra;     // nothing makes it
+  int x, y;                               // position in the image
+  int width, height;                      // the image part the texture holds
+  int texture_width, texture_height;      // powers of two
+};
+
+struct GraphTileCorner {
+  float x, y, u, v;
+};
+
+// A graphic's piece lying in one texture: top-left, top-right, bottom-left, bottom-right corners.
+struct GraphDrawTile {
+  int destination_x, destination_y;
+  int source_x, source_y;
+  int width, height;
+  GraphTileCorner corners[4];
+  uint8_t upper_left[4];                  // the corner lies on or above the bottom-left to top-right diagonal
+  GraphTextureTile* tile;
+};
+
 // The store: the pixels, shared by a graphic and every graphic cut from it.
 struct GraphOriginalImage {
   int reference_count;
@@ -57,6 +87,9 @@ struct GraphOriginalImage {
   int height;
   MEMIMG image;                // software store: the pixels
   MEMIMG* second_image;        // released with the store when set; nothing creates it
+  int mip_levels;              // hardware store
+  int tile_count;
+  GraphTextureTile* tiles;     // tracked block of tile_count tiles
 };
 
 struct GraphSourceName {
@@ -82,6 +115,9 @@ struct GraphRecord {
   int height;
   void* work_buffers[2];
   MEMIMG view;  // software store: the graphic's rectangle of the store's image
+  // Hardware store: one draw tile per texture the graphic's rectangle overlaps (a tracked block).
+  int draw_tile_count;
+  GraphDrawTile* draw_tiles;
 };
 
 struct GraphTable {

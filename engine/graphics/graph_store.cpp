@@ -3,6 +3,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/tracked_memory.h"
+#include "engine/graphics/graph_textures.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/neighbours.h"
 #include "engine/graphics/screen_info.h"
@@ -28,6 +29,49 @@ GraphFormatRequest BuildSoftwareRequest(int alpha, int palette) {
   return r;
 }
 
+int MipLevelsFor(int mip_levels, int width, int height) {
+  if (mip_levels != -1) return mip_levels;
+  int setting = g_GraphicsState.mip_map_setting;
+  if (setting == 0) return 1;
+  if (setting != -1) return setting;
+  int levels = 1;
+  while (width > 1 || height > 1) {
+    width = width > 1 ? width / 2 : 1;
+    height = height > 1 ? height / 2 : 1;
+    ++levels;
+  }
+  return levels;
+}
+
+// Hardware stores: one device texture format chosen from what the pixels need.
+GraphFormatRequest BuildHardwareRequest(int alpha, int block_compression, int mip_levels) {
+  const NewGraphSettings& s = g_DrawState.new_graph;
+  GraphFormatRequest r = {};
+  r.hardware = 1;
+  if (s.drawable == 1) {
+    r.alpha = static_cast<uint8_t>(s.drawable_alpha);
+    r.drawable = 1;
+    r.system_copy = 1;
+  } else {
+    r.alpha = static_cast<uint8_t>(alpha);
+    r.system_copy = static_cast<uint8_t>(s.system_copy);
+    r.block_compression = static_cast<uint8_t>(block_compression);
+    r.mip_levels = static_cast<uint8_t>(mip_levels);
+    r.alpha_test = static_cast<uint8_t>(s.alpha_test);
+    r.blend_image = static_cast<uint8_t>(s.blend_image);
+  }
+  r.color_bits = static_cast<uint8_t>(s.color_bits != 0 ? s.color_bits : (alpha == 1 ? 32 : GetScreenColorBits()));
+  r.software = 0;
+  if (r.alpha != 0) r.alpha_test = 0;
+  if (r.blend_image != 0) {
+    r.color_bits = 32;
+    r.alpha = 1;
+    r.drawable = 0;
+    r.alpha_test = 0;
+  }
+  return r;
+}
+
 int FailStore(int graph, const char* message) {
   WriteLogText(message);
   ReleaseGraph(graph, 0);
@@ -36,13 +80,22 @@ int FailStore(int graph, const char* message) {
 
 }  // namespace
 
-int SetupGraphStore(int graph, int width, int height, int alpha, int palette, int /*block_compression*/,
-                    int /*mip_levels*/) {
+int SetupGraphStore(int graph, int width, int height, int alpha, int palette, int block_compression,
+                    int mip_levels) {
   if (LookupGraphRecord(graph) == nullptr) return -1;
   // A store of no pixels cannot be drawn or cut; refuse it before anything is made.
   if (width <= 0 || height <= 0) {
     ReleaseGraph(graph, 0);
     return -1;
+  }
+  if (g_GraphicsState.hardware_mode != 0) {
+    GraphFormatRequest request =
+        BuildHardwareRequest(alpha, block_compression, MipLevelsFor(mip_levels, width, height));
+    if (SetupHardwareStore(LookupGraphRecord(graph), request, width, height) != 0 || BuildGraphDrawTiles(graph) != 0) {
+      ReleaseGraph(graph, 0);
+      return -1;
+    }
+    return 0;
   }
   GraphFormatRequest request = BuildSoftwareRequest(alpha, palette);
   auto* store = static_cast<GraphOriginalImage*>(
@@ -92,6 +145,7 @@ int SetupGraphStore(int graph, int width, int height, int alpha, int palette, in
 int BuildGraphDrawTiles(int graph) {
   GraphRecord* record = LookupGraphRecord(graph);
   if (record == nullptr || record->store == nullptr) return -1;
+  if (IsHardwareStore(record->store)) return BuildHardwareDrawTiles(record);
   if (IsMemImgValid(&record->view) != 0) ReleaseMemImg(&record->view);
   MakeMemImgView(&record->view, &record->store->image, record->x_in_store, record->y_in_store, record->width,
                  record->height);

@@ -4,7 +4,9 @@
 #include "engine/core/handle.h"
 #include "engine/core/log.h"
 #include "engine/core/tracked_memory.h"
+#include "engine/graphics/device_target.h"
 #include "engine/graphics/graph_record.h"
+#include "engine/graphics/graph_textures.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/neighbours.h"
 #include "engine/movie/movie.h"
@@ -22,7 +24,13 @@ void ReleaseStore(GraphOriginalImage* store) {
     FreeTrackedMemory(store->second_image);
     store->second_image = nullptr;
   }
-  ReleaseMemImg(&store->image);
+  if (IsHardwareStore(store)) {
+    ReleaseStoreTargetSurfaces(store);
+    ReleaseStoreTextures(store);
+    FreeHardwareStore(store);
+  } else {
+    ReleaseMemImg(&store->image);
+  }
   FreeTrackedMemory(store);
 }
 
@@ -77,7 +85,12 @@ int ReleaseGraph(int graph, int /*flag*/) {
     g_GraphicsState.software_target = g_GraphicsState.software_screen;
     g_DrawState.draw_target = DRAW_TARGET_BACK;
   }
+  if (g_GraphicsState.hardware_mode != 0 && g_DrawState.draw_target == graph) {
+    SelectDeviceDrawTarget(nullptr);
+    g_DrawState.draw_target = DRAW_TARGET_BACK;
+  }
   if (record->movie_handle != -1) DisposeMovie(record->movie_handle);
+  FreeDrawTiles(record);
   if (record->store != nullptr) {
     if (record->store->request.software != 0) ReleaseMemImg(&record->view);
     ReleaseStore(record->store);
@@ -92,11 +105,7 @@ int ReleaseGraph(int graph, int /*flag*/) {
   GraphTable& t = g_GraphTable;
   int slot = HandleIndexOf(graph);
   --t.live_count;
-  if (slot == t.end_index - 1) {
-    int end = slot;
-    while (end > 0 && t.slots[end - 1] == nullptr) --end;
-    t.end_index = t.live_count == 0 ? 0 : end;
-  }
+  t.end_index = EndIndexAfterRelease(t.slots, slot, t.end_index, t.live_count);
   if (record->delete_notify != nullptr) *record->delete_notify = 1;
   t.slots[slot] = nullptr;
   FreeTrackedMemory(record);

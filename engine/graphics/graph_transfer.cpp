@@ -6,7 +6,10 @@
 #include "engine/graphics/draw_functions.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graph_record.h"
+#include "engine/graphics/graph_textures.h"
+#include "engine/graphics/graph_transfer_device.h"
 #include "engine/graphics/graphics_state.h"
+#include "engine/graphics/vertex_batch.h"
 #include "engine/graphics/neighbours.h"
 
 namespace tervalo {
@@ -48,7 +51,9 @@ int TransferImageToGraphTextures(int graph, const RECT* source_rect, int destina
   int height = source_rect->bottom - source_rect->top;
   if (width < 1 || height < 1) return 0;
   GraphOriginalImage* store = record->store;
-  if (store->request.hardware != 0) return -1;
+  bool hardware = IsHardwareStore(store);
+  // Queued quads may still sample the textures about to change.
+  if (hardware) FlushVertexBatch();
 
   // The source rectangle may not reach outside the image (a file reloaded smaller than its graphic).
   if (x < 0) {
@@ -70,6 +75,11 @@ int TransferImageToGraphTextures(int graph, const RECT* source_rect, int destina
   width = std::min(width, bound_width - destination_x);
   height = std::min(height, bound_height - destination_y);
   if (width < 1 || height < 1) return -1;
+  if (hardware) {
+    RECT source{x, y, x + width, y + height};
+    return TransferImageToDeviceTextures(record, source, destination_x, destination_y, image, alpha_image,
+                                         transparency, store_mode);
+  }
   if (store_mode == 0) {
     destination_x += record->x_in_store;
     destination_y += record->y_in_store;
@@ -109,12 +119,13 @@ int TransferGraphImageRectToGraph(const char* path, GraphImage* image, GraphImag
                                       g_DrawState.transfer_transparency == 0 ? 1 : 0, 0);
 }
 
-int PaintGraphSolid(int graph, int red, int green, int blue, int /*alpha*/) {
+int PaintGraphSolid(int graph, int red, int green, int blue, int alpha) {
   GraphRecord* record = LookupGraphRecord(graph);
   if (record == nullptr || record->store == nullptr) return -1;
   red = std::clamp(red, 0, 255);
   green = std::clamp(green, 0, 255);
   blue = std::clamp(blue, 0, 255);
+  if (IsHardwareStore(record->store)) return PaintDeviceGraphSolid(record, red, green, blue, std::clamp(alpha, 0, 255));
   RECT whole{0, 0, record->width, record->height};
   HandDrawSettingsToRenderer();
   FillRectMemImg(&record->view, &whole, PackScreenColor(red, green, blue));

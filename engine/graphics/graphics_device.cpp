@@ -2,10 +2,17 @@
 #include "engine/graphics/graphics_device.h"
 
 #include "engine/core/log.h"
+#include "engine/graphics/d3d_device.h"
+#include "engine/graphics/device_state_cache.h"
+#include "engine/graphics/display_modes.h"
+#include "engine/graphics/renderer_choice.h"
+#include "engine/graphics/shaders.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/neighbours.h"
 #include "engine/graphics/screen_info.h"
+#include "engine/core/window_mode.h"
 #include "platform/kernel/clock.h"
+#include "platform/window/display.h"
 
 namespace tervalo {
 
@@ -28,10 +35,38 @@ void WaitForBlank() {
 
 }  // namespace
 
+// A device whose OpenGL is a software renderer is no hardware unless the device was asked for anyway.
+bool DeviceIsAccepted() { return AcceptsDevice(platform::IsLastD3D9DeviceSoftwareRendered()); }
+
+bool TryHardwareDevice() {
+  GraphicsState& s = g_GraphicsState;
+  if (IsWindowMode() == 0 && (s.scaled_output != 0 || s.emulate_320x240 != 0 || s.emulate_320x240_setting != 0) &&
+      ChangeDisplayResolution() != 0) {
+    return false;
+  }
+  if (CreateDirect3DObject() != 0 || CreateGraphicsDevice() != 0 || !DeviceIsAccepted() || CreateDepthBuffer() != 0) {
+    return false;
+  }
+  s.hardware_mode = 1;
+  SetupShaders();
+  if (g_DeviceStateCache.shaders_in_use != 0) {
+    CreateVertexDeclarations();
+    CreateMaxBrightnessVolumeTexture();
+  }
+  return true;
+}
+
 int StartGraphicsDevice() {
   if (CreateDirectDrawObject() != 0) return -1;
-  // No Direct3D 9 device exists in this build, so every start runs the software renderer.
-  g_GraphicsState.hardware_mode = 0;
+  GraphicsState& s = g_GraphicsState;
+  s.hardware_mode = 0;
+  // Only the renderer choice made before the window decides whether a device is tried at all.
+  if (s.software_only == 0 && IsHardwareRendererWanted()) {
+    if (TryHardwareDevice()) return 0;
+    ReleaseBuiltInShaders();
+    ReleaseDeviceObjects();
+    s.hardware_mode = 0;
+  }
   if (IsWindowMode() == 0 && ChangeDisplayResolution() != 0) return -1;
   MeasureRefreshPeriod();
   return 0;
@@ -107,7 +142,28 @@ int ChangeDisplayResolution() {
     return -1;
   }
   WriteLogText("画面解像度を変更します... ");
-  // The window system shows the full-screen window at the desktop's own mode and scales it there.
+  // The display is never really switched: the mode is a virtual one the window layer shows centred.
+  platform::DEVMODEA mode{s.screen_width, s.screen_height, s.screen_color_bits, s.refresh_rate};
+  bool changed = platform::ChangeDisplaySettingsA(&mode, platform::CDS_FULLSCREEN) == platform::DISP_CHANGE_SUCCESSFUL;
+  if (!changed) {
+    mode.refresh_rate = 0;
+    s.refresh_rate = 0;
+    changed = platform::ChangeDisplaySettingsA(&mode, 0) == platform::DISP_CHANGE_SUCCESSFUL;
+  }
+  if (!changed && s.screen_width == 320 && s.screen_height == 240) {
+    s.screen_width = 640;
+    s.screen_height = 480;
+    s.emulate_320x240_setting = 1;
+    mode.width = 640;
+    mode.height = 480;
+    changed = platform::ChangeDisplaySettingsA(&mode, 0) == platform::DISP_CHANGE_SUCCESSFUL;
+    if (changed) ApplyWindowModeStyle();
+  }
+  if (!changed) {
+    WriteLogText("画面モードの変更に失敗しました\n");
+    DecreaseLogIndent();
+    return -1;
+  }
   WriteLogText("成功しました\n");
   DecreaseLogIndent();
   return 0;
@@ -134,6 +190,13 @@ int CreateSoftwarePrimaryImage() {
 }
 
 int ReleaseGraphicsDevice() {
+  GraphicsState& s = g_GraphicsState;
+  ReleaseBuiltInShaders();
+  bool changed_display = s.hardware_mode == 0 || s.scaled_output != 0 || s.emulate_320x240 != 0 ||
+                         s.emulate_320x240_setting != 0;
+  if (IsWindowMode() == 0 && changed_display && s.started != 0) platform::ChangeDisplaySettingsA(nullptr, 0);
+  ReleaseDeviceObjects();
+  FreeDisplayModeList();
   if (g_direct_draw != nullptr) {
     g_direct_draw->Release();
     g_direct_draw = nullptr;

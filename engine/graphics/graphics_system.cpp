@@ -7,7 +7,10 @@
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graph_record.h"
+#include "engine/graphics/device_state_cache.h"
 #include "engine/graphics/graphics_device.h"
+#include "engine/graphics/lights.h"
+#include "engine/graphics/shaders.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/neighbours.h"
 #include "engine/graphics/present.h"
@@ -63,7 +66,11 @@ int StartGraphicsSystem() {
     return -1;
   }
   s.started = 1;
-  CreateSoftwarePrimaryImage();
+  if (s.hardware_mode != 0) {
+    InitDeviceStates();
+  } else {
+    CreateSoftwarePrimaryImage();
+  }
   ResetDrawState();
   BuildMemImgTables();
   StartFontSystem();
@@ -75,9 +82,14 @@ int EndGraphicsSystem() {
   GraphicsState& s = g_GraphicsState;
   if (s.started != 0) {
     ReleaseAllGraphs(0);
+    DeleteAllUserShaders();
+    DeleteAllLights();
+    DeleteDefaultLight();
     StopFrontTargetTimer();
     ReleaseGraphicsDevice();
     ReleaseSoftwareScreenImages();
+    FreeShaderPack();
+    s.hardware_mode = 0;
     s.started = 0;
   } else {
     ReleaseGraphicsDevice();

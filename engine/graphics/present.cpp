@@ -4,6 +4,7 @@
 #include "engine/core/layered_image.h"
 #include "engine/core/screen_log.h"
 
+#include "engine/graphics/d3d_device.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/graphics_state.h"
@@ -95,6 +96,7 @@ int PresentScreenRegion(const RECT* window_rect) {
   }
   if (IsScreenLogEnabled() != 0) DrawScreenLogOverScreen();
 
+  if (s.hardware_mode != 0) return PresentDeviceScreen(window_rect, mapped, source, destination, emulating);
   MEMIMG* screen = s.software_screen;
   if (screen == nullptr || IsMemImgValid(screen) == 0) return 0;
   if (GetPresentVSyncFlag() != 0) WaitForFlipPacing();
@@ -141,7 +143,10 @@ int PresentScreenRegion(const RECT* window_rect) {
 
 int PresentScreen() { return PresentScreenRegion(nullptr); }
 
-int PresentScreenWithSubBuffer() { return PresentScreen(); }
+int PresentScreenWithSubBuffer() {
+  if (g_GraphicsState.hardware_mode != 0 && IsWindowMode() == 0) EnsureSubBackBuffer();
+  return PresentScreen();
+}
 
 namespace {
 void FrontTargetTimerThunk(platform::HWND, platform::UINT, uintptr_t, uint32_t) { FrontTargetTimerProc(); }
@@ -156,6 +161,7 @@ void StopFrontTargetTimer() { platform::KillTimer(GetMainHwnd(), FRONT_TARGET_TI
 void FrontTargetTimerProc() {
   StopFrontTargetTimer();
   if (g_DrawState.draw_target != DRAW_TARGET_FRONT || g_SystemState.settings.layered != 0) return;
+  if (g_GraphicsState.hardware_mode != 0 && IsWindowMode() == 0) EnsureSubBackBuffer();
   PresentScreenRegion(nullptr);
   ArmFrontTargetTimer();
 }

@@ -8,6 +8,8 @@ namespace tervalo {
 int PresentScreenRegion(const RECT* window_rect);
 int PresentScreen();
 int PresentScreenWithSubBuffer();
+// The hardware half: the swap chain presents the back buffer (device_present.cpp).
+int PresentDeviceScreen(const RECT* window_rect, const RECT& mapped, RECT source, RECT destination, bool emulating);
 
 // Arms the 32 ms window timer that presents while the front screen is the draw target.
 void ArmFrontTargetTimer();

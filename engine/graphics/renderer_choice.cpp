@@ -51,6 +51,12 @@ bool ChooseRenderer() {
   return s.hardware_wanted != 0;
 }
 
+bool AcceptsDevice(bool software_rendered) {
+  const char* env = std::getenv("TERVALO_RENDERER");
+  if (env != nullptr && std::strcmp(env, "hardware") == 0) return true;
+  return !software_rendered;
+}
+
 bool IsHardwareRendererWanted() { return g_GraphicsState.hardware_wanted != 0; }
 
 }  // namespace tervalo

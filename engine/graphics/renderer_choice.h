@@ -18,6 +18,10 @@ bool WantsHardwareRenderer(const RendererChoiceInputs& inputs);
 // windows are made for OpenGL. Called by start-up before the main window is made.
 bool ChooseRenderer();
 
+// Whether a device made counts as hardware: one whose OpenGL draws in software does not, unless
+// TERVALO_RENDERER=hardware asked for the device anyway.
+bool AcceptsDevice(bool software_rendered);
+
 // The last decision (false before the first).
 bool IsHardwareRendererWanted();
 

@@ -23,8 +23,9 @@ TEST_F(EngineTest, SwitchingToFullScreenAndBackPlacesTheWindowAndTheWaitEnds) {
   pf::HWND window = GetMainHwnd();
   uint32_t before = pf::timeGetTime();
   EXPECT_EQ(ChangeWindowMode(0), 0);
-  // No display mode changed, so no WM_DISPLAYCHANGE came: the wait ended at its bound.
-  EXPECT_GE(pf::timeGetTime() - before, static_cast<uint32_t>(DISPLAY_CHANGE_WAIT_LIMIT));
+  // The full-screen start sets the (virtual) display mode, whose WM_DISPLAYCHANGE ends the wait early.
+  EXPECT_LT(pf::timeGetTime() - before, static_cast<uint32_t>(DISPLAY_CHANGE_WAIT_LIMIT));
+  EXPECT_EQ(Run().display_changed, 1);
   EXPECT_EQ(Run().mode_change_in_progress, 0);
   EXPECT_EQ(pf::IsWindowTopmost(window), 1);
   EXPECT_EQ(pf::GetWindowLongA(window, pf::GWL_STYLE), 0x80000000u);

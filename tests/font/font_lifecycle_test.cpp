@@ -73,21 +73,27 @@ TEST_F(FontTest, TheLogShowsOneLinePerSixteenPixelsOfScreen) {
     ScreenLogState& log = g_ScreenLogState;
     for (int i = 0; i < SCREEN_LOG_LINES; ++i) std::snprintf(log.lines[i], SCREEN_LOG_LINE_BYTES, "L%d", i);
     log.shown = 1;
-    ClearScreen();
+    uint32_t grey = PackScreenColor(99, 99, 99);
+    WipeMemImg(g_GraphicsState.software_screen, nullptr, grey);
     ASSERT_EQ(PresentScreen(), 0);
     log.shown = 0;
     // Each line's text is white on its black outline; the line after the last one is not drawn.
     int white = 0;
+    int black = 0;
     for (int y = 0; y < c.height; ++y)
-      for (int x = 0; x < 64; ++x) white += ScreenPixel(x, y) == 0xFFFF ? 1 : 0;
+      for (int x = 0; x < 64; ++x) {
+        white += ScreenPixel(x, y) == 0xFFFF ? 1 : 0;
+        black += ScreenPixel(x, y) == 0 ? 1 : 0;
+      }
     EXPECT_GT(white, 0);
+    EXPECT_GT(black, white);  // an outline around every body pixel
     int last_row_white = 0;
     for (int y = (c.lines - 1) * 16; y < c.lines * 16 && y < c.height; ++y)
       for (int x = 0; x < 64; ++x) last_row_white += ScreenPixel(x, y) == 0xFFFF ? 1 : 0;
     EXPECT_GT(last_row_white, 0);
     if (c.lines * 16 < c.height) {
       for (int y = c.lines * 16 + 2; y < c.height; ++y)
-        for (int x = 0; x < 64; ++x) ASSERT_EQ(ScreenPixel(x, y), 0u) << x << "," << y;
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(ScreenPixel(x, y), grey) << x << "," << y;
     }
     // The present's settings are back as they were.
     EXPECT_EQ(GetDrawTint(), DRAW_TINT_WHITE);

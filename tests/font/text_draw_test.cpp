@@ -78,6 +78,24 @@ TEST_F(FontTest, WhiteTextUnderATintIsExactlyTheTint) {
       ASSERT_EQ(ScreenPixel(x, y), ink.count({x, y}) ? 0x00FF8000u : 0u) << x << "," << y;
 }
 
+TEST_F(FontTest, VerticalTextTurnsEachGlyphAQuarterClockwise) {
+  Start(64, 48, 32);
+  ClearScreen();
+  int font = FetchDefaultFont();
+  int H = GetFontRecord(font)->cell_height;
+  uint32_t white = PackScreenColor(255, 255, 255) & 0xFFFFFF;
+  int size[2] = {};
+  ASSERT_EQ(RenderFontText(0, 0, 0, 0, 1, 1, "A", 0, nullptr, nullptr, 1, font, 0, -1, 1, size), AdvanceOf(font, 'A'));
+  EXPECT_EQ(size[0], H);
+  ASSERT_EQ(DrawFontString(10, 5, "A", white, font, 0, 1), 0);
+  // Horizontal ink at (px, py) from the pen lands at (x + H - 1 - py, y + px).
+  std::map<std::pair<int, int>, bool> want;
+  for (const auto& [p, on] : InkOf(font, 'A', 0, 0)) want[{10 + H - 1 - p.second, 5 + p.first}] = on;
+  ASSERT_FALSE(want.empty());
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(ScreenPixel(x, y), want.count({x, y}) ? white : 0u) << x << "," << y;
+}
+
 TEST_F(FontTest, EachStyleWritesItsPixelRule) {
   Start(64, 48, 32);
   struct Case {

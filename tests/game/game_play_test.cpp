@@ -83,6 +83,8 @@ std::string SourceDir() {
 class GamePlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The frame hashes are the software renderer's.
+    setenv("TERVALO_RENDERER", "software", 1);
     tervalo::platform::SetBackend(tervalo::platform::Backend::Headless);
     tervalo::platform::ResetHeadlessInput();
     tervalo::platform::ResetPresentCapture();
@@ -106,6 +108,7 @@ class GamePlayTest : public ::testing::Test {
     FreeGameObjects(g_);
     tervalo::ShutDownEngine();
     tervalo::platform::ResetHeadlessInput();
+    unsetenv("TERVALO_RENDERER");
     EXPECT_EQ(chdir(saved_cwd_), 0);
     EXPECT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0);
   }

@@ -6,6 +6,8 @@
 namespace tervalo {
 namespace {
 
+using namespace platform;
+
 BlendInputs Inputs(int mode) {
   BlendInputs in = {};
   in.blend_mode = mode;

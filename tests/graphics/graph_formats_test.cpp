@@ -9,6 +9,8 @@
 namespace tervalo {
 namespace {
 
+using namespace platform;
+
 struct TilingCase {
   int size;
   int max_texture;

@@ -78,5 +78,31 @@ TEST(RendererChoiceTest, ChoiceIsRecordedAndGivenToTheWindowLayer) {
   ChooseRenderer();
 }
 
+// A device drawing through a software OpenGL is no hardware unless the environment asked for the device.
+TEST(RendererChoice, SoftwareOpenGlCountsOnlyWhenAskedFor) {
+  struct Case {
+    const char* env;
+    bool software_rendered;
+    bool accepted;
+  };
+  const Case cases[] = {{nullptr, false, true},   {nullptr, true, false},  {"hardware", true, true},
+                        {"hardware", false, true}, {"software", true, false}, {"other", true, false}};
+  const char* before = std::getenv("TERVALO_RENDERER");
+  std::string saved = before != nullptr ? before : "";
+  for (const Case& c : cases) {
+    if (c.env != nullptr) {
+      setenv("TERVALO_RENDERER", c.env, 1);
+    } else {
+      unsetenv("TERVALO_RENDERER");
+    }
+    EXPECT_EQ(AcceptsDevice(c.software_rendered), c.accepted) << (c.env != nullptr ? c.env : "unset");
+  }
+  if (before != nullptr) {
+    setenv("TERVALO_RENDERER", saved.c_str(), 1);
+  } else {
+    unsetenv("TERVALO_RENDERER");
+  }
+}
+
 }  // namespace
 }  // namespace tervalo::testing
