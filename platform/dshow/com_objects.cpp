@@ -6,15 +6,15 @@
 
 namespace tervalo::platform {
 
-uint32_t IUnknown::AddRef() { return static_cast<uint32_t>(++references_); }
+uint32_t ComObject::AddRef() { return static_cast<uint32_t>(++references_); }
 
-uint32_t IUnknown::Release() {
+uint32_t ComObject::Release() {
   int32_t left = --references_;
   if (left == 0) delete this;
   return static_cast<uint32_t>(left < 0 ? 0 : left);
 }
 
-HRESULT IUnknown::QueryInterface(const IID& /*iid*/, void** out) {
+HRESULT ComObject::QueryInterface(const IID& /*iid*/, void** out) {
   if (out != nullptr) *out = nullptr;
   return E_NOINTERFACE;
 }

@@ -5,23 +5,19 @@
 
 #include "engine/core/rect.h"
 #include "engine/image/graph_image.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/kernel/sync.h"
 
 namespace tervalo::platform {
 
-using HRESULT = int32_t;
+// IUnknown, HRESULT, S_OK, E_FAIL, E_OUTOFMEMORY, FAILED and SUCCEEDED are the device stand-in's.
 using REFERENCE_TIME = int64_t;  // 100 ns units
 
-inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
-inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 inline constexpr HRESULT VFW_E_TIMEOUT = static_cast<HRESULT>(0x8004022Eu);
-inline bool FAILED(HRESULT hr) { return hr < 0; }
-inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 
 // Identifiers are small integers here: nothing outside this process ever sees them.
 struct GUID {
@@ -70,14 +66,14 @@ struct VIDEOINFOHEADER {
   BITMAPINFOHEADER bmiHeader;
 };
 
-// Reference counted objects; the last Release deletes.
-class IUnknown {
+// Reference-counted objects over the device stand-in's IUnknown; the last Release deletes.
+class ComObject : public IUnknown {
  public:
-  virtual ~IUnknown() = default;
-  virtual uint32_t AddRef();
-  virtual uint32_t Release();
+  uint32_t AddRef() override;
+  uint32_t Release() override;
   // Only the filter graph answers other interfaces; E_NOINTERFACE here.
   virtual HRESULT QueryInterface(const IID& iid, void** out);
+  ~ComObject() override = default;
 
  private:
   int32_t references_ = 1;  // touched on the main thread only
@@ -95,7 +91,7 @@ enum PIN_DIRECTION { PINDIR_INPUT = 0, PINDIR_OUTPUT = 1 };
 class IBaseFilter;
 
 // A pin knows its filter and the pin it is connected to.
-class IPin : public IUnknown {
+class IPin : public ComObject {
  public:
   IPin(IBaseFilter* filter, PIN_DIRECTION direction) : filter_(filter), direction_(direction) {}
   HRESULT QueryDirection(PIN_DIRECTION* direction);
@@ -111,7 +107,7 @@ class IPin : public IUnknown {
 
 class IFilterGraph;
 
-class IBaseFilter : public IUnknown {
+class IBaseFilter : public ComObject {
  public:
   ~IBaseFilter() override;
   // Null when the filter has no pin of that direction; no reference is added.
@@ -157,7 +153,7 @@ class IMemoryReader : public IBaseFilter {
   int64_t size;
 };
 
-class IEnumFilters : public IUnknown {
+class IEnumFilters : public ComObject {
  public:
   HRESULT Next(uint32_t count, IBaseFilter** filters, uint32_t* fetched);
   IBaseFilter* items[16] = {};
@@ -165,7 +161,7 @@ class IEnumFilters : public IUnknown {
   int next = 0;
 };
 
-class IFilterGraph : public IUnknown {
+class IFilterGraph : public ComObject {
  public:
   virtual HRESULT AddFilter(IBaseFilter* filter, const char* name) = 0;
   virtual HRESULT EnumFilters(IEnumFilters** filters) = 0;
@@ -179,7 +175,7 @@ class IGraphBuilder : public IFilterGraph {
   virtual HRESULT Render(IPin* output) = 0;
 };
 
-class IMediaControl : public IUnknown {
+class IMediaControl : public ComObject {
  public:
   virtual HRESULT Run() = 0;
   virtual HRESULT Pause() = 0;
@@ -189,7 +185,7 @@ class IMediaControl : public IUnknown {
 inline constexpr uint32_t AM_SEEKING_NoPositioning = 0;
 inline constexpr uint32_t AM_SEEKING_AbsolutePositioning = 1;
 
-class IMediaSeeking : public IUnknown {
+class IMediaSeeking : public ComObject {
  public:
   virtual HRESULT GetDuration(REFERENCE_TIME* duration) = 0;
   virtual HRESULT GetStopPosition(REFERENCE_TIME* stop) = 0;
@@ -198,18 +194,18 @@ class IMediaSeeking : public IUnknown {
                                uint32_t stop_flags) = 0;
 };
 
-class IBasicAudio : public IUnknown {};
+class IBasicAudio : public ComObject {};
 
 inline constexpr int32_t EC_COMPLETE = 1;
 inline constexpr int32_t EC_ERRORABORT = 3;
 
-class IMediaEvent : public IUnknown {
+class IMediaEvent : public ComObject {
  public:
   // VFW_E_TIMEOUT when nothing ended within the time (real milliseconds).
   virtual HRESULT WaitForCompletion(int32_t milliseconds, int32_t* event_code) = 0;
 };
 
-class IMediaFilter : public IUnknown {
+class IMediaFilter : public ComObject {
  public:
   virtual HRESULT SetSyncSource(void* clock) = 0;  // null: run as fast as the data comes
 };

@@ -118,7 +118,7 @@ class FilterGraph : public IGraphBuilder {
 
   HRESULT QueryInterface(const IID& iid, void** out) override {
     if (out == nullptr) return E_POINTER;
-    IUnknown* found = nullptr;
+    ComObject* found = nullptr;
     if (iid == IID_IGraphBuilder) found = this;
     if (iid == IID_IMediaControl) found = &control;
     if (iid == IID_IMediaSeeking) found = &seeking;
