@@ -20,7 +20,10 @@ constexpr int64_t kMaxFrameBytes = 1LL << 28;
 MovieRenderer::MovieRenderer() { InitializeCriticalSection(&lock_); }
 
 MovieRenderer::~MovieRenderer() {
+  Lock();  // after the streaming thread's last sample
   FreeTrackedMemory(frame_buffer);
+  frame_buffer = nullptr;
+  Unlock();
   DeleteCriticalSection(&lock_);
 }
 

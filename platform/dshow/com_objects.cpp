@@ -56,7 +56,11 @@ ISampleGrabber::ISampleGrabber() {
   InitializeCriticalSection(&lock);
 }
 
-ISampleGrabber::~ISampleGrabber() { DeleteCriticalSection(&lock); }
+ISampleGrabber::~ISampleGrabber() {
+  EnterCriticalSection(&lock);  // after the streaming thread's last delivery
+  LeaveCriticalSection(&lock);
+  DeleteCriticalSection(&lock);
+}
 
 void ISampleGrabber::Deliver(IMediaSample* sample) {
   EnterCriticalSection(&lock);

@@ -112,6 +112,10 @@ class FilterGraph : public IGraphBuilder {
       gst_element_set_state(pipeline_, GST_STATE_NULL);
       gst_object_unref(pipeline_);
     }
+    // The streaming threads touched the graph only under its lock: taking it once orders their last use
+    // before the frees below (GLib's own joins are invisible to thread checkers).
+    EnterCriticalSection(&lock_);
+    LeaveCriticalSection(&lock_);
     for (int i = 0; i < filter_count_; ++i) filters_[i]->Release();
     DeleteCriticalSection(&lock_);
   }
@@ -256,8 +260,8 @@ class FilterGraph : public IGraphBuilder {
     if (SUCCEEDED(hr)) return hr;
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     gst_object_unref(pipeline_);
-    pipeline_ = nullptr;
     EnterCriticalSection(&lock_);
+    pipeline_ = nullptr;
     video_sink_ = grabber_sink_ = branch_head_ = nullptr;
     audio_linked_ = linked_ = ended_ = false;
     LeaveCriticalSection(&lock_);
@@ -265,9 +269,10 @@ class FilterGraph : public IGraphBuilder {
   }
 
   bool MakePipeline() {
-    pipeline_ = gst_pipeline_new(nullptr);
-    if (pipeline_ == nullptr) return false;
+    GstElement* pipeline = gst_pipeline_new(nullptr);
+    if (pipeline == nullptr) return false;
     EnterCriticalSection(&lock_);
+    pipeline_ = pipeline;
     for (int i = 0; i < filter_count_; ++i) {
       if (video_renderer_ == nullptr) video_renderer_ = dynamic_cast<CBaseVideoRenderer*>(filters_[i]);
       if (grabber_ == nullptr) grabber_ = dynamic_cast<ISampleGrabber*>(filters_[i]);
