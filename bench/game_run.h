@@ -18,13 +18,15 @@ inline std::string DataFolder() {
 }
 
 // Runs in a fresh folder holding a link to data/ (the engine writes its log where it starts); removed after.
+// It is made in the current folder, as a game's folder sits among a few others: the file layer looks for an
+// archive beside every folder of a path, so a crowded parent such as /tmp would be timed too.
 class GameFolder {
  public:
   GameFolder() {
-    char pattern[] = "/tmp/tervalo_bench_XXXXXX";
+    char pattern[] = "tervalo_bench_XXXXXX";
     if (mkdtemp(pattern) == nullptr || getcwd(saved_, sizeof saved_) == nullptr || chdir(pattern) != 0 ||
         symlink(DataFolder().c_str(), "data") != 0) {
-      std::fprintf(stderr, "bench: cannot make a scratch folder with data/ under /tmp\n");
+      std::fprintf(stderr, "bench: cannot make a scratch folder with data/ in the current folder\n");
       std::exit(1);
     }
     folder_ = pattern;
@@ -33,7 +35,7 @@ class GameFolder {
     unlink("data");
     unlink("Log.txt");
     if (chdir(saved_) != 0) std::perror("bench: chdir back");
-    rmdir(folder_.c_str());
+    rmdir(folder_.c_str());  // relative to the folder it was made in
   }
   GameFolder(const GameFolder&) = delete;
   GameFolder& operator=(const GameFolder&) = delete;

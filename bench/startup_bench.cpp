@@ -28,10 +28,9 @@ int64_t MonotonicNs() {
   return static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
-// The child: plays the game until the first frame is presented, then prints the time since the parent's
-// exec (wall and this process's CPU, milliseconds) and leaves at once.
+// The child: plays the game, in the scratch folder it inherits, until the first frame is presented; then
+// prints the time since the parent's exec (wall and this process's CPU, milliseconds) and leaves at once.
 [[noreturn]] void RunChild(int64_t exec_ns) {
-  static bench::GameFolder folder;
   std::thread watcher([exec_ns] {
     while (tervalo::platform::GetPresentCount() == 0) {
       timespec pause{0, 100000};
@@ -78,6 +77,7 @@ double Median(std::vector<double> values) {
 }
 
 void RunStarts(benchmark::State& state, const char* backend) {
+  bench::GameFolder folder;  // the children start here; removed when all are done
   std::vector<double> wall, cpu;
   for (auto _ : state) {
     for (int i = 0; i < kStarts; ++i) {

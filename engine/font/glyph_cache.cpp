@@ -106,13 +106,14 @@ int SplitTextForGlyphs(int length, const char* text, int handle, TextCharRecord*
   void* allocation = nullptr;
   if (records == nullptr) records = g_split_records;
   if (n > kStaticTextBytes) {
-    // The batch, the records when the caller gives none, then the codes.
+    // The codes first, where the block's alignment holds for them; then the batch and, when the caller gives
+    // none, the records (3-byte records behind them would leave the codes misaligned for odd lengths).
     allocation = AllocTrackedMemory(n * 6 + static_cast<int64_t>(sizeof(int)) * n, __FILE__, __LINE__);
     if (allocation == nullptr) return -1;
     auto* bytes = static_cast<uint8_t*>(allocation);
-    batch = reinterpret_cast<TextCharRecord*>(bytes);
-    if (records == g_split_records) records = reinterpret_cast<TextCharRecord*>(bytes + n * 3);
-    codes = reinterpret_cast<int*>(bytes + n * 6);
+    codes = reinterpret_cast<int*>(bytes);
+    batch = reinterpret_cast<TextCharRecord*>(bytes + sizeof(int) * n);
+    if (records == g_split_records) records = reinterpret_cast<TextCharRecord*>(bytes + sizeof(int) * n + n * 3);
   }
   int characters = 0;
   int batched = 0;

@@ -208,14 +208,15 @@ void RunBackBufferLockTest() {
   }
 }
 
-// Both waits are bounded: a display that never reports a blank must not hang the start.
+// Each wait sleeps in 1 ms steps (a busy wait never ends on a virtual clock) and gives up after 100 ms: a
+// display that never reports a blank must not hang the start.
 void MeasureRasterRefresh() {
   DeviceRecord& r = Rec();
   auto wait_for = [&](BOOL wanted) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 100; ++i) {
       D3DRASTER_STATUS status{};
       if (FAILED(r.swap_chain->GetRasterStatus(&status)) || status.InVBlank == wanted) return;
-      platform::Sleep(0);
+      platform::Sleep(1);
     }
   };
   if (r.swap_chain == nullptr) return;

@@ -23,19 +23,16 @@ DWORD FloatBits(float f) {
   return bits;
 }
 
+// A new device's samplers all take one filter value (POINT, LINEAR or ANISOTROPIC for modes 0-2) in all
+// three slots, so the first real filter setting differs and is sent.
 void SendSamplerFilters(int sampler, int mode) {
-  static const DWORD kFilters[3][3] = {{D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_NONE},
-                                       {D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_NONE},
-                                       {D3DTEXF_LINEAR, D3DTEXF_ANISOTROPIC, D3DTEXF_LINEAR}};
   DeviceStateCache& c = Cache();
   IDirect3DDevice9* d = Device();
-  int m = mode >= 0 && mode <= 2 ? mode : 0;
-  c.sampler_mag[sampler] = static_cast<int>(kFilters[m][0]);
-  c.sampler_min[sampler] = static_cast<int>(kFilters[m][1]);
-  c.sampler_mip[sampler] = static_cast<int>(kFilters[m][2]);
-  d->SetSamplerState(sampler, D3DSAMP_MAGFILTER, kFilters[m][0]);
-  d->SetSamplerState(sampler, D3DSAMP_MINFILTER, kFilters[m][1]);
-  d->SetSamplerState(sampler, D3DSAMP_MIPFILTER, kFilters[m][2]);
+  DWORD value = static_cast<DWORD>((mode >= 0 && mode <= 2 ? mode : 0) + 1);
+  c.sampler_mag[sampler] = c.sampler_min[sampler] = c.sampler_mip[sampler] = static_cast<int>(value);
+  d->SetSamplerState(sampler, D3DSAMP_MAGFILTER, value);
+  d->SetSamplerState(sampler, D3DSAMP_MINFILTER, value);
+  d->SetSamplerState(sampler, D3DSAMP_MIPFILTER, value);
 }
 
 }  // namespace

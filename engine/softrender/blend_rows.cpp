@@ -4,9 +4,8 @@
 
 #include <cstring>
 
-// The 32-byte vectors pass only between inlined helpers of this file, so their calling convention never matters.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
+// The 32-byte vectors pass between helpers by reference only: by value they would need AVX's calling convention
+// in the SSE2 build.
 namespace tervalo {
 
 namespace {
@@ -15,24 +14,19 @@ namespace {
 typedef uint32_t Words8 __attribute__((vector_size(32)));
 typedef uint16_t Lanes16 __attribute__((vector_size(32)));
 
-inline Words8 Load8(const uint32_t* p) {
-  Words8 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline void Store8(uint32_t* p, Words8 v) { std::memcpy(p, &v, sizeof v); }
+inline void Load8(const uint32_t* p, Words8& v) { std::memcpy(&v, p, sizeof v); }
+inline void Store8(uint32_t* p, const Words8& v) { std::memcpy(p, &v, sizeof v); }
 
 // Each byte of s and d: (s * w + d * (256 - w)) >> 8, the weights given per 16-bit lane for the blue/red
 // bytes (w_br) and for the green/fourth bytes (w_g4).
-inline Words8 Mix8(Words8 s, Words8 d, Words8 w_br, Words8 w_g4) {
+inline void Mix8(const Words8& s, const Words8& d, const Words8& w_br, const Words8& w_g4, Words8& out) {
   const Words8 low_bytes = Words8{} + 0x00FF00FFu;
   Lanes16 wb = reinterpret_cast<Lanes16>(w_br), wg = reinterpret_cast<Lanes16>(w_g4);
   Lanes16 br = (reinterpret_cast<Lanes16>(s & low_bytes) * wb +
                 reinterpret_cast<Lanes16>(d & low_bytes) * (Lanes16{} + 256 - wb)) >> 8;
   Lanes16 g4 = (reinterpret_cast<Lanes16>((s >> 8) & low_bytes) * wg +
                 reinterpret_cast<Lanes16>((d >> 8) & low_bytes) * (Lanes16{} + 256 - wg)) >> 8;
-  return reinterpret_cast<Words8>(br) | reinterpret_cast<Words8>(g4) << 8;
+  out = reinterpret_cast<Words8>(br) | reinterpret_cast<Words8>(g4) << 8;
 }
 
 inline uint32_t Mix1(uint32_t s, uint32_t d, uint32_t p) {
@@ -49,17 +43,24 @@ __attribute__((target_clones("avx2", "default"))) void BlendRowConstant32(uint32
   // Blue and red weigh p, green p, and the fourth byte 0: it stays d's.
   const Words8 w_br = Words8{} + (p * 0x10001u), w_g4 = Words8{} + p;
   int i = 0;
-  for (; i + 8 <= n; i += 8) Store8(d + i, Mix8(Load8(s + i), Load8(d + i), w_br, w_g4));
+  for (; i + 8 <= n; i += 8) {
+    Words8 sv, dv, out;
+    Load8(s + i, sv);
+    Load8(d + i, dv);
+    Mix8(sv, dv, w_br, w_g4, out);
+    Store8(d + i, out);
+  }
   for (; i < n; ++i) d[i] = Mix1(s[i], d[i], p);
 }
 
 __attribute__((target_clones("avx2", "default"))) void BlendRowPerPixel32(uint32_t* d, const uint32_t* s, int n) {
   int i = 0;
   for (; i + 8 <= n; i += 8) {
-    Words8 sv = Load8(s + i);
-    Words8 dv = Load8(d + i);
-    Words8 a = sv >> 24;
-    Words8 mixed = Mix8(sv, dv, a | a << 16, a);
+    Words8 sv, dv, mixed;
+    Load8(s + i, sv);
+    Load8(d + i, dv);
+    const Words8 a = sv >> 24;
+    Mix8(sv, dv, a | a << 16, a, mixed);
     Store8(d + i, a == 255 ? sv : (a == 0 ? dv : mixed));
   }
   for (; i < n; ++i) {

@@ -44,11 +44,40 @@ void ClipLine(LineEnds& l, const RECT& a) {
   l.y2 = std::clamp(l.y2, a.top - 1, a.bottom);
 }
 
+// The pixels of a line inside the bounds, one step at a time along its major axis.
+template <class F, int kRule, bool kChecked>
+void StepPixels(const SolidSetup& s, uint8_t* base, int pitch, int x, int y, int sx, int sy, int major, int minor,
+                bool x_major, const RECT& a) {
+  using T = typename F::T;
+  T* p = reinterpret_cast<T*>(base + static_cast<ptrdiff_t>(y) * pitch) + x;
+  // One pointer walk: a major step and, when the error overflows, a minor step.
+  const ptrdiff_t row_step = static_cast<ptrdiff_t>(sy) * pitch;
+  const ptrdiff_t major_step = x_major ? sx * static_cast<ptrdiff_t>(sizeof(T)) : row_step;
+  const ptrdiff_t minor_step = x_major ? row_step : sx * static_cast<ptrdiff_t>(sizeof(T));
+  const int major_x = x_major ? sx : 0, major_y = x_major ? 0 : sy;
+  const int minor_x = x_major ? 0 : sx, minor_y = x_major ? sy : 0;
+  int e = 0;
+  for (int k = 0; k < major; ++k) {
+    if (!kChecked || (x >= a.left && x < a.right && y >= a.top && y < a.bottom)) *p = SolidPixel<F, kRule>(s, *p);
+    e += minor;
+    p = reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(p) + major_step);
+    if constexpr (kChecked) {
+      x += major_x;
+      y += major_y;
+    }
+    if (e >= major) {
+      p = reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(p) + minor_step);
+      if constexpr (kChecked) {
+        x += minor_x;
+        y += minor_y;
+      }
+      e -= major;
+    }
+  }
+}
+
 template <class F, int kRule>
 void StepLine(const SolidSetup& s, MEMIMG* destination, const LineEnds& l, const RECT& a) {
-  using T = typename F::T;
-  int pitch = destination->body->pitch;
-  uint8_t* base = destination->pixels;
   int dx = l.x2 - l.x1;
   int dy = l.y2 - l.y1;
   int sx = dx >= 0 ? 1 : -1;
@@ -58,20 +87,19 @@ void StepLine(const SolidSetup& s, MEMIMG* destination, const LineEnds& l, const
   bool x_major = ax >= ay;
   int major = x_major ? ax : ay;
   int minor = x_major ? ay : ax;
-  int x = l.x1;
-  int y = l.y1;
-  int e = 0;
-  for (int k = 0; k < major; ++k) {
-    if (x >= a.left && x < a.right && y >= a.top && y < a.bottom) {
-      T* p = reinterpret_cast<T*>(base + static_cast<ptrdiff_t>(y) * pitch) + x;
-      *p = SolidPixel<F, kRule>(s, *p);
-    }
-    e += minor;
-    if (x_major) x += sx; else y += sy;
-    if (e >= major) {
-      if (x_major) y += sy; else x += sx;
-      e -= major;
-    }
+  if (major == 0) return;
+  // The drawn pixels run monotonically from the first to the last (the end point is not drawn): when both lie
+  // inside the bounds, so does every pixel between, and no pixel needs its own check.
+  int64_t minor_last = (static_cast<int64_t>(major) - 1) * minor / major;
+  int last_x = l.x1 + (x_major ? sx * (major - 1) : sx * static_cast<int>(minor_last));
+  int last_y = l.y1 + (x_major ? sy * static_cast<int>(minor_last) : sy * (major - 1));
+  auto inside = [&a](int x, int y) { return x >= a.left && x < a.right && y >= a.top && y < a.bottom; };
+  uint8_t* base = destination->pixels;
+  int pitch = destination->body->pitch;
+  if (inside(l.x1, l.y1) && inside(last_x, last_y)) {
+    StepPixels<F, kRule, false>(s, base, pitch, l.x1, l.y1, sx, sy, major, minor, x_major, a);
+  } else {
+    StepPixels<F, kRule, true>(s, base, pitch, l.x1, l.y1, sx, sy, major, minor, x_major, a);
   }
 }
 

@@ -141,6 +141,51 @@ class RowWidener {
   bool xrgb_ = false;
 };
 
+// The source bytes behind each row the window's surface shows, as last widened into it.
+class ShownRows {
+ public:
+  // Starts a present of `count` pixels a row from column `first_x`; forgets every row when anything that
+  // shapes the rows differs from the last present.
+  void Begin(const WindowRows& rows, int first_x, int count, const BITMAPINFO* info) {
+    Key key{rows.pixels, rows.pitch, rows.width, rows.height, rows.lineage, first_x, count, info->bit_count,
+            info->compression, {info->masks[0], info->masks[1], info->masks[2]}};
+    row_bytes_ = static_cast<size_t>(count) * (info->bit_count / 8);
+    if (!(key == key_) || !active_) {
+      key_ = key;
+      bytes_.assign(row_bytes_ * static_cast<size_t>(rows.height), 0);
+      known_.assign(static_cast<size_t>(rows.height), 0);
+    }
+    active_ = true;
+  }
+
+  // True when row `py` already shows exactly these source bytes; otherwise records them (the caller widens).
+  bool Unchanged(int py, const uint8_t* source) {
+    if (!active_) return false;
+    uint8_t* kept = bytes_.data() + row_bytes_ * static_cast<size_t>(py);
+    if (known_[static_cast<size_t>(py)] != 0 && std::memcmp(kept, source, row_bytes_) == 0) return true;
+    std::memcpy(kept, source, row_bytes_);
+    known_[static_cast<size_t>(py)] = 1;
+    return false;
+  }
+
+ private:
+  struct Key {
+    const uint32_t* pixels;
+    int pitch, width, height;
+    uint64_t lineage;
+    int first_x, count;
+    uint32_t bit_count, compression, masks[3];
+    bool operator==(const Key&) const = default;
+  };
+  Key key_{};
+  bool active_ = false;
+  size_t row_bytes_ = 0;
+  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> known_;
+};
+
+ShownRows g_shown;
+
 // Source rectangle in top-down rows; returns the rows drawn.
 int Blit(HDC dc, int x, int y, int width, int height, int source_x, int source_top, int source_width,
          int source_height, const void* bits, const BITMAPINFO* info) {
@@ -152,7 +197,8 @@ int Blit(HDC dc, int x, int y, int width, int height, int source_x, int source_t
   const bool direct = !IsHeadless() && SdlOpenWindowRows(dc->window, &rows);
   if (!direct) {
     FitPicture(dc->window, x + width, y + height);
-    rows = WindowRows{g_picture_width, g_picture_height, g_picture_width, g_picture_pixels.data()};
+    rows = WindowRows{g_picture_width, g_picture_height, g_picture_width, g_picture_pixels.data(), 0};
+    g_shown = ShownRows{};  // the picture path may write into the same window surface
   }
 
   // The destination columns inside the picture whose source column lies inside the image.
@@ -172,6 +218,13 @@ int Blit(HDC dc, int x, int y, int width, int height, int source_x, int source_t
     columns.push_back(sx);
   }
   RowWidener widener(info);
+  // Unscaled presents into the window's own surface widen only the rows whose source changed.
+  ShownRows& shown = g_shown;
+  if (direct && unscaled && first_x >= 0) {
+    shown.Begin(rows, first_x, static_cast<int>(columns.size()), info);
+  } else {
+    shown = ShownRows{};
+  }
   int top = rows.height;
   int bottom = 0;
   for (int dy = 0; dy < height && first_x >= 0; ++dy) {
@@ -180,7 +233,10 @@ int Blit(HDC dc, int x, int y, int width, int height, int source_x, int source_t
     int sy = source_top + static_cast<int>(static_cast<int64_t>(dy) * source_height / height);
     if (sy < 0 || sy >= image_height) continue;
     uint32_t* out = rows.pixels + static_cast<ptrdiff_t>(py) * rows.pitch + first_x;
-    widener.Widen(SourceRow(bits, info, sy), columns.data(), static_cast<int>(columns.size()), unscaled, out);
+    const uint8_t* source_row = SourceRow(bits, info, sy);
+    if (!shown.Unchanged(py, source_row + static_cast<size_t>(columns[0]) * (info->bit_count / 8))) {
+      widener.Widen(source_row, columns.data(), static_cast<int>(columns.size()), unscaled, out);
+    }
     if (py < top) top = py;
     if (py + 1 > bottom) bottom = py + 1;
   }

@@ -65,12 +65,15 @@ uint32_t WidenToXrgb8888(uint32_t pixel, const BITMAPINFO* info);
 void HeadlessPresentPicture(const WindowPicture& picture);
 void SdlPresentPicture(void* window, const WindowPicture& picture, int top, int bottom);
 
-// XRGB8888 rows written in place; `pitch` counts pixels.
+// XRGB8888 rows written in place; `pitch` counts pixels. `lineage` names what the rows hold: it changes
+// whenever they may have been made anew (another window, a resized surface), so rows kept from an earlier
+// present are trusted only under the same lineage.
 struct WindowRows {
   int width;
   int height;
   int pitch;
   uint32_t* pixels;
+  uint64_t lineage;
 };
 // The window's own surface when it holds XRGB8888 (sdl): a present widens straight into it instead of into a
 // kept picture and a copy. False when the surface has another format (the picture path serves then).

@@ -43,7 +43,23 @@ bool SdlWindowClientSize(void* window, int* width, int* height) {
   return *width > 0 && *height > 0;
 }
 
+// Counts the size changes of any window: SDL makes a resized window's surface anew.
+Uint32 g_size_changes = 0;
+
+int CountSizeChange(void*, SDL_Event* event) {
+  if (event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                         event->window.event == SDL_WINDOWEVENT_RESIZED)) {
+    ++g_size_changes;
+  }
+  return 0;
+}
+
 bool SdlOpenWindowRows(void* window, WindowRows* rows) {
+  static bool watching = false;
+  if (!watching) {
+    SDL_AddEventWatch(CountSizeChange, nullptr);
+    watching = true;
+  }
   SDL_Window* sdl_window = SdlWindowOf(window);
   ScreenPlacement placement{};
   // A full-screen window shows the virtual screen scaled: that goes through the kept picture.
@@ -54,7 +70,9 @@ bool SdlOpenWindowRows(void* window, WindowRows* rows) {
     return false;
   }
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-  *rows = WindowRows{surface->w, surface->h, surface->pitch / 4, static_cast<uint32_t*>(surface->pixels)};
+  // Window ids are never reused in a process, so a new window is a new lineage even at an old address.
+  uint64_t lineage = static_cast<uint64_t>(SDL_GetWindowID(sdl_window)) << 32 | g_size_changes;
+  *rows = WindowRows{surface->w, surface->h, surface->pitch / 4, static_cast<uint32_t*>(surface->pixels), lineage};
   return true;
 }
 

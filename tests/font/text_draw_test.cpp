@@ -64,6 +64,21 @@ TEST_F(FontTest, TextMeasuresItsAdvancesAndSpacing) {
   EXPECT_GT(RenderFontText(0, 0, 0, 0, 1, 1, "あ", 0, nullptr, nullptr, 1, font, 0, -1, 0, nullptr), a);
 }
 
+// Texts longer than the split's fixed room take a block of their own for the glyph codes and records: every
+// length measures its advances, odd ones included (the codes were stored misaligned behind 6 bytes a byte).
+TEST_F(FontTest, LongTextsOfEveryLengthMeasureTheirAdvances) {
+  Start();
+  int font = FetchDefaultFont();
+  // A character not drawn before each time, so that every text goes to the glyph cache.
+  char c = 'b';
+  for (int length : {255, 256, 257, 258, 259, 1001}) {
+    std::string text(static_cast<size_t>(length), c);
+    int width = RenderFontText(0, 0, 0, 0, 1, 1, text.c_str(), 0, nullptr, nullptr, 1, font, 0, -1, 0, nullptr);
+    EXPECT_EQ(width, length * AdvanceOf(font, c)) << length;
+    ++c;
+  }
+}
+
 TEST_F(FontTest, WhiteTextUnderATintIsExactlyTheTint) {
   Start(64, 48, 32);
   ClearScreen();
@@ -270,6 +285,31 @@ TEST_F(FontTest, TheCacheRendersEachCharacterOnceAndEvictsTheOldest) {
   EXPECT_EQ(records[1].second, 0);
   SplitTextForGlyphs(1 + 1, "A\x82\xA0", font, records, &count);
   EXPECT_EQ(records[1].second, 0xA0);
+}
+
+TEST_F(FontTest, AGlyphThatFailsLeavesItsSlotEmpty) {
+  Start();
+  g_FontState.cache_char_count = 2;
+  int font = CreateFontToHandle(nullptr, 16, -1, 0, -1, -1, 0, -1, -1);
+  g_FontState.cache_char_count = 0;
+  FontRecord* r = GetFontRecord(font);
+  ASSERT_EQ(RenderFontText(0, 0, 0, 0, 1, 1, "AB", 0, nullptr, nullptr, 1, font, 0, -1, 0, nullptr),
+            2 * AdvanceOf(font, 'A'));
+  // A DC's own first font has no face: every glyph asked of it fails.
+  platform::HMEMDC dc = platform::CreateCompatibleDC(nullptr);
+  platform::HFONT faceless = platform::SelectFont(dc, r->gdi_font);
+  platform::DeleteDC(dc);
+  platform::HFONT real = r->gdi_font;
+  r->gdi_font = faceless;
+  // 'C' takes the ring's next slot (evicting 'A') and fails: no advance of 'A' is left behind.
+  EXPECT_EQ(RenderFontText(0, 0, 0, 0, 1, 1, "C", 0, nullptr, nullptr, 1, font, 0, -1, 0, nullptr), 0);
+  r->gdi_font = real;
+  EXPECT_TRUE(LogHas("GetGlyphOutline 関数が失敗しました"));
+  EXPECT_EQ(r->table['C'].cached, 0);
+  EXPECT_EQ(r->table['A'].cached, 0);
+  EXPECT_EQ(r->table['B'].cached, 1);
+  EXPECT_EQ(r->next_slot, 0);
+  EXPECT_EQ(r->slots[0].in_use, 0);
 }
 
 TEST_F(FontTest, LongAndBrokenTextsDrawWithoutReadingPastThem) {

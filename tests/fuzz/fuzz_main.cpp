@@ -128,6 +128,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("TERVALO_PLATFORM", "headless", 1);
   std::atexit(RemoveScratchFiles);
   if (const char* folder = std::getenv("TERVALO_FUZZ_SEEDS")) std::exit(WriteSeeds(folder));
+  if (g_target->setup != nullptr) g_target->setup();
   return 0;
 }
 

@@ -14,6 +14,7 @@ struct FuzzTarget {
   const char* name;
   void (*run)(const uint8_t* data, size_t size);
   std::vector<Bytes> (*seeds)();
+  void (*setup)();  // once before the first input, outside the allocator check; may be null
 };
 
 // The table, ended by a null name.
@@ -31,6 +32,10 @@ void RunKraArchive(const uint8_t* data, size_t size);
 void RunScanFormatted(const uint8_t* data, size_t size);
 void RunSoundDecoder(const uint8_t* data, size_t size);
 void RunRoundMap(const uint8_t* data, size_t size);
+void StartFontText();
+void RunFontText(const uint8_t* data, size_t size);
+void StartNetworkFraming();
+void RunNetworkFraming(const uint8_t* data, size_t size);
 
 std::vector<Bytes> BmpSeeds();
 std::vector<Bytes> TgaSeeds();
@@ -44,5 +49,7 @@ std::vector<Bytes> WaveSeeds();
 std::vector<Bytes> Mp3Seeds();
 std::vector<Bytes> OggSeeds();
 std::vector<Bytes> MapSeeds();
+std::vector<Bytes> FontSeeds();
+std::vector<Bytes> NetworkSeeds();
 
 }  // namespace tervalo::fuzz

@@ -6,19 +6,23 @@ namespace tervalo::fuzz {
 // The image targets all take the loading road (every decoder in order); their seeds and dictionaries
 // decide which decoder the campaign digs into.
 const FuzzTarget kFuzzTargets[] = {
-    {"bmp", RunImageRoad, BmpSeeds},
-    {"tga", RunImageRoad, TgaSeeds},
-    {"bgra", RunImageRoad, BgraSeeds},
-    {"dds", RunImageRoad, DdsSeeds},
-    {"png", RunImageRoad, PngSeeds},
-    {"jpeg", RunImageRoad, JpegSeeds},
-    {"kra", RunKraArchive, KraSeeds},
-    {"scan", RunScanFormatted, ScanSeeds},
-    {"wave", RunSoundDecoder, WaveSeeds},
-    {"mp3", RunSoundDecoder, Mp3Seeds},
-    {"ogg", RunSoundDecoder, OggSeeds},
-    {"map", RunRoundMap, MapSeeds},
-    {nullptr, nullptr, nullptr},
+    {"bmp", RunImageRoad, BmpSeeds, nullptr},
+    {"tga", RunImageRoad, TgaSeeds, nullptr},
+    {"bgra", RunImageRoad, BgraSeeds, nullptr},
+    {"dds", RunImageRoad, DdsSeeds, nullptr},
+    {"png", RunImageRoad, PngSeeds, nullptr},
+    {"jpeg", RunImageRoad, JpegSeeds, nullptr},
+    {"kra", RunKraArchive, KraSeeds, nullptr},
+    {"scan", RunScanFormatted, ScanSeeds, nullptr},
+    {"wave", RunSoundDecoder, WaveSeeds, nullptr},
+    {"mp3", RunSoundDecoder, Mp3Seeds, nullptr},
+    {"ogg", RunSoundDecoder, OggSeeds, nullptr},
+    {"map", RunRoundMap, MapSeeds, nullptr},
+    {"font", RunFontText, FontSeeds, StartFontText},
+    // The network target stays out until a peer that sends a message, part of the next header, and then closes
+    // no longer keeps the message pump from returning:
+    // {"network", RunNetworkFraming, NetworkSeeds, StartNetworkFraming},
+    {nullptr, nullptr, nullptr, nullptr},
 };
 
 }  // namespace tervalo::fuzz

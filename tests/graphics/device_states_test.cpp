@@ -9,6 +9,7 @@
 #include "engine/graphics/d3d_device.h"
 #include "engine/graphics/device_state_cache.h"
 #include "engine/graphics/display_modes.h"
+#include "engine/graphics/graph_textures.h"
 #include "engine/graphics/lights.h"
 #include "engine/graphics/shader_pack_writer.h"
 #include "engine/graphics/shaders.h"
@@ -99,6 +100,19 @@ TEST_F(DeviceStatesTest, OnlyTheDrawnTextureChangingSendsOneTexture) {
   EXPECT_EQ(counts.set_texture_stage_state, 0);
 }
 
+TEST_F(DeviceStatesTest, QuitDropsThePendingVertices) {
+  ASSERT_NO_FATAL_FAILURE(StartDevice());
+  int graph = CreateBlankGraph(4, 4, 0);
+  ASSERT_EQ(BlitGraph(0, 0, graph, 0), 0);
+  ASSERT_GT(g_VertexBatch.count, 0);
+  ResetD3D9CallCounts();
+  g_SystemState.run.quit = 1;
+  EXPECT_EQ(FlushVertexBatch(), 0);
+  g_SystemState.run.quit = 0;
+  EXPECT_EQ(g_VertexBatch.count, 0);
+  EXPECT_EQ(GetD3D9CallCounts().draw_primitive, 0);
+}
+
 TEST_F(DeviceStatesTest, BatchSendsWhenTheNextQuadWouldReachCapacity) {
   ASSERT_NO_FATAL_FAILURE(StartDevice());
   int graph = CreateBlankGraph(4, 4, 0);
@@ -136,6 +150,13 @@ TEST_F(DeviceStatesTest, StretchWithoutWidthIsRefusedOnTheDevice) {
   ASSERT_NO_FATAL_FAILURE(Start(false, 64, 48, 32, 32));
   graph = CreateBlankGraph(4, 4, 0);
   EXPECT_EQ(BlitGraphStretched(5, 5, 5, 20, graph, 0), 0);
+}
+
+TEST_F(DeviceStatesTest, RasterRefreshIsMeasuredBySleepingToTheBlanks) {
+  ASSERT_NO_FATAL_FAILURE(StartDevice());
+  // The headless display's blanks come every 1/60 s on the virtual clock, slept for in 1 ms steps.
+  EXPECT_GE(g_DeviceRecord.raster_refresh_ms, 16);
+  EXPECT_LE(g_DeviceRecord.raster_refresh_ms, 18);
 }
 
 TEST_F(DeviceStatesTest, PackedScreenColorsFollowTheDeviceFormat) {
@@ -366,6 +387,31 @@ TEST_F(DeviceStatesTest, ReleasingTheDrawTargetGraphicHandsDrawingBackToTheScree
   ASSERT_EQ(DrawColorRect(0, 0, 64, 48, PackScreenColor(0, 0, 255), 1), 0);
   ASSERT_EQ(PresentScreen(), 0);
   EXPECT_EQ(LastFrame().At(5, 5), 0x0000FFu);
+}
+
+}  // namespace
+}  // namespace tervalo::testing
+
+namespace tervalo::testing {
+namespace {
+
+TEST_F(DeviceStatesTest, CallerBlendInfoWithGraphicHandlesBindsTheirTextures) {
+  ASSERT_NO_FATAL_FAILURE(StartDevice());
+  int graph = CreateBlankGraph(8, 8, 0);
+  BlendInfoRecord info{};
+  info.alpha_func = D3DCMP_ALWAYS;
+  info.texture_factor = 0xFF102030u;
+  info.source_blend = info.destination_blend = info.blend_op = -1;
+  info.stage_count = 1;
+  info.stages[0] = TextureStageRecord{graph, 0, -1, -1, -1, D3DTOP_SELECTARG2, -1, -1, D3DTOP_SELECTARG1};
+  info.stages[1] = TextureStageRecord{0, -1, -1, -1, -1, D3DTOP_DISABLE, -1, -1, D3DTOP_DISABLE};
+  EXPECT_EQ(ApplyBlendInfo(&info, 0, 1), 0);
+  EXPECT_EQ(g_DeviceStateCache.stages[0].texture,
+            reinterpret_cast<intptr_t>(static_cast<IDirect3DBaseTexture9*>(GetGraphDeviceTexture(graph))));
+  EXPECT_EQ(g_DeviceStateCache.texture_factor, 0xFF102030u);
+  EXPECT_EQ(g_DeviceStateCache.pixel_constants[5][2], static_cast<float>(0x10) / 255.0f);  // red into z
+  EXPECT_EQ(g_DeviceStateCache.blend_dirty, 1);  // the next draw sends the engine's own states again
+  EXPECT_EQ(DeleteUserShader(graph), -1);         // a graphic handle is no shader
 }
 
 }  // namespace

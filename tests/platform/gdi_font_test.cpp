@@ -86,7 +86,7 @@ TEST(GdiFontTest, FacesAreMatchedOnlyWhenTheMachineHasThem) {
       {kGothic, SHIFTJIS_CHARSET, "gothic"},      // Japanese monospace
       {kGothic, DEFAULT_CHARSET, "gothic"},
       {kGothic, HANGEUL_CHARSET, nullptr},        // no Korean face on this machine
-      {nullptr, DEFAULT_CHARSET, "Mono"},         // any monospace
+      {nullptr, DEFAULT_CHARSET, ""},             // whatever fontconfig calls monospace
   };
   for (const Case& c : cases) {
     HFONT font = Make(16, c.face, c.char_set);
