@@ -1,6 +1,7 @@
 // log.cpp -- the text log: file creation, CR LF conversion, time stamps, indentation and bounded formatting.
 #include "engine/core/log.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "engine/core/text.h"
 #include "engine/core/tracked_memory.h"
+#include "engine/core/user_message.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/text_encoding.h"
@@ -29,6 +31,16 @@ std::string LogFilePath() {
   if (!path.empty() && path.back() != '/') path += '/';
   path += g_LogState.log_file_name;
   return platform::EngineTextToUtf8(path.c_str());
+}
+
+// A log that cannot be written is said once per log creation, so the person at the terminal knows where
+// it was tried; the program runs on without it.
+bool g_unwritable_said = false;
+
+void SayLogUnwritable(const std::string& path, int error) {
+  if (g_unwritable_said) return;
+  g_unwritable_said = true;
+  SayOnStderr("the log cannot be written: %s (%s); running without it", path.c_str(), std::strerror(error));
 }
 
 // Copies text into out, turning each bare LF into CR LF. Once an LF already preceded by CR is met,
@@ -65,7 +77,10 @@ void WriteAll(int fd, const char* data, size_t size) {
 void AppendPiece(const char* converted) {
   std::string path = LogFilePath();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+  if (fd < 0) {
+    SayLogUnwritable(path, errno);
+    return;
+  }
 
   if (g_LogState.mid_line == 0) {
     char prefix[LOG_PREFIX_SIZE];
@@ -122,7 +137,9 @@ int CreateLogFile() {
   std::string path = LogFilePath();
   ::unlink(path.c_str());
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  g_unwritable_said = false;
   if (fd >= 0) ::close(fd);
+  else SayLogUnwritable(path, errno);
   g_LogState.indent_depth = 0;
   g_LogState.mid_line = 0;
   g_LogState.start_tick = platform::timeGetTime();

@@ -153,6 +153,13 @@ HWND MakeWindow() {
 
 }  // namespace
 
+void ChooseMainWindowClassName() {
+  if (g_SystemState.class_name[0] == '\0') {
+    std::snprintf(g_SystemState.class_name, sizeof g_SystemState.class_name, "%s",
+                  g_SystemState.title[0] != '\0' ? g_SystemState.title : DEFAULT_CLASS_NAME);
+  }
+}
+
 int CreateMainWindow() {
   // Everything not kept is reset; the kept fields, the API lock and the allocator stay as they are.
   g_SystemState.run = WindowRunState{};
@@ -161,10 +168,7 @@ int CreateMainWindow() {
   WindowRunState& run = g_SystemState.run;
   const SystemSettings& settings = g_SystemState.settings;
 
-  if (g_SystemState.class_name[0] == '\0') {
-    std::snprintf(g_SystemState.class_name, sizeof g_SystemState.class_name, "%s",
-                  g_SystemState.title[0] != '\0' ? g_SystemState.title : DEFAULT_CLASS_NAME);
-  }
+  ChooseMainWindowClassName();
   run.window_thread = GetCurrentThreadId();
   ReportMemory();
   run.desktop_width = GetSystemMetrics(SM_CXSCREEN);
@@ -190,7 +194,8 @@ int CreateMainWindow() {
 
   if (settings.user_window == 0) {
     run.creating = 1;
-    WNDCLASSEXA window_class{0x3 /* CS_HREDRAW | CS_VREDRAW */, MainWindowProc, g_SystemState.class_name};
+    WNDCLASSEXA window_class{0x3 /* CS_HREDRAW | CS_VREDRAW */, MainWindowProc, g_SystemState.class_name,
+                             LoadMainWindowIcon(g_SystemState.icon_id)};
     WriteLogText("ウインドウクラスを登録します... ");
     if (RegisterClassExA(&window_class) == 0) {
       WriteLogText("ウインドウクラスの登録に失敗しました\n");

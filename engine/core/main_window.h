@@ -13,6 +13,8 @@ inline constexpr platform::UINT MSG_INPUT_FLAG_A = 0x046F;
 inline constexpr platform::UINT MSG_INPUT_FLAG_B = 0x0470;
 inline constexpr platform::UINT MSG_SOCKET_EVENT = 0x0505;
 
+// The window class is named after the title (or the default) unless a name was set.
+void ChooseMainWindowClassName();
 int CreateMainWindow();
 int DestroyMainWindow();
 platform::LRESULT MainWindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,

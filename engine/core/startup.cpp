@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "engine/core/graphics_link.h"
@@ -18,6 +19,7 @@
 #include "engine/core/screen_log.h"
 #include "engine/core/system_report.h"
 #include "engine/core/system_state.h"
+#include "engine/core/user_message.h"
 #include "engine/core/window_mode.h"
 #include "engine/file/arc_file.h"
 #include "engine/input/input_system.h"
@@ -25,6 +27,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/window/display.h"
+#include "platform/window/window.h"
 
 namespace tervalo {
 namespace {
@@ -66,11 +69,30 @@ int StartUpEngineInner() {
   g_SystemState.starting = 1;
   if (g_SystemState.window_mode == 0) CheckFullScreenSize();
   BuildYuvConversionTables();
+  // Another process running this program keeps its Log.txt in this folder: refuse before touching it.
+  if (settings.allow_second_instance == 0 && settings.no_own_window == 0) {
+    ChooseMainWindowClassName();
+    if (OtherInstanceRunning(g_SystemState.class_name)) {
+      SayOnStderr("another instance of \"%s\" is already running; this one does not start",
+                  EngineTextToUtf8(g_SystemState.title[0] != '\0' ? g_SystemState.title : g_SystemState.class_name).c_str());
+      run.quit = 1;
+      g_SystemState.starting = 0;
+      return -1;
+    }
+  }
   ReleaseUnusedArchives();
   InstallFileFunctionTable(nullptr);
   ReadStartDirectory(g_SystemState.start_directory, sizeof g_SystemState.start_directory);
   SetLogFolder(g_SystemState.start_directory);
   CreateLogFile();
+  // No window nobody can see: without a display the engine stops here, saying why.
+  std::string no_display;
+  if (!OpenDisplay(&no_display)) {
+    WriteLogFormat("no display: %s", no_display.c_str());
+    SayOnStderr("no display: %s", no_display.c_str());
+    g_SystemState.starting = 0;
+    return -1;
+  }
 
   int desktop_bits = GetDesktopColorBits();
   if ((desktop_bits == 24 && g_SystemState.window_mode == 1) || GetScreenColorBits() == 24) {

@@ -39,9 +39,17 @@ int SetMainWindowTitle(const char* text) {
   return 0;
 }
 
+platform::HICON LoadMainWindowIcon(int resource_id) {
+  if (resource_id == 0) return platform::LoadIconA(nullptr, platform::IDI_APPLICATION);
+  return platform::LoadIconA(platform::GetModuleHandleA(nullptr), resource_id & 0xFFFF);
+}
+
 int SetMainWindowIcon(int resource_id) {
-  // A Linux program carries no icon resources: the id is kept, and the window keeps the system's icon.
   g_SystemState.icon_id = resource_id;
+  if (g_SystemState.main_window != nullptr) {
+    SetClassLongA(g_SystemState.main_window, platform::GCL_HICON,
+                  reinterpret_cast<uintptr_t>(LoadMainWindowIcon(resource_id)));
+  }
   return 0;
 }
 

@@ -4,11 +4,14 @@
 #include <cstdint>
 
 #include "engine/file/file_table.h"
+#include "platform/resource/resources.h"
 
 namespace tervalo {
 
 int SetMainWindowTitle(const char* text);
 int SetMainWindowIcon(int resource_id);
+// The icon of a resource id from the program's table (its low 16 bits); 0 is the system's icon (null).
+platform::HICON LoadMainWindowIcon(int resource_id);
 // With a null buffer: the size a buffer needs (text and terminator). With a buffer: copies the text, cut to
 // buffer_size bytes with its terminator, and returns 0. -1 when the clipboard holds no text.
 int ReadClipboardText(char* buffer, int buffer_size);

@@ -126,27 +126,26 @@ int AttachBlendGraph(int graph, int transition_param, int transition_range) {
 }
 
 int SetDrawClipRect(int x1, int y1, int x2, int y2) {
-  DrawState& s = g_DrawState;
-  if (s.suppress != 0) return 0;
+  if (g_DrawState.suppress != 0) return 0;
   g_GraphicsState.requested_draw_area = RECT{x1, y1, x2, y2};
+  int target = g_DrawState.draw_target;
+  // -3 and -5 draw to the back screen but have no size of their own: the area is only remembered.
+  if (target == -3 || target == -5) return -1;
   int width = 0;
   int height = 0;
-  if (IsScreenDrawTarget(s.draw_target)) {
-    width = g_GraphicsState.screen_width;
-    height = g_GraphicsState.screen_height;
-  } else {
-    GraphRecord* record = LookupGraphRecord(s.draw_target);
-    if (record == nullptr) return -1;
-    width = record->width;
-    height = record->height;
-  }
+  if (GetGraphOrScreenSize(target, &width, &height) != 0) return -1;
+  return ApplyDrawArea(x1, y1, x2, y2, width, height);
+}
+
+int ApplyDrawArea(int x1, int y1, int x2, int y2, int width, int height) {
+  DrawState& s = g_DrawState;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   x1 = std::clamp(x1, 0, width);
   x2 = std::clamp(x2, 0, width);
   y1 = std::clamp(y1, 0, height);
   y2 = std::clamp(y2, 0, height);
-  g_DrawState.draw_area = RECT{x1, y1, x2, y2};
+  s.draw_area = RECT{x1, y1, x2, y2};
   s.draw_area_f[0] = static_cast<float>(x1);
   s.draw_area_f[1] = static_cast<float>(y1);
   s.draw_area_f[2] = static_cast<float>(x2);

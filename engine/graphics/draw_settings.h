@@ -19,6 +19,9 @@ int SetTextureFilterMode(int mode);
 int GetTextureFilterMode();
 int AttachBlendGraph(int graph, int transition_param, int transition_range);
 int SetDrawClipRect(int x1, int y1, int x2, int y2);
+// The draw area ordered and clamped to a target of this size, for any target (also -3 and -5), and handed
+// to the device in hardware mode; 0, or -1 without a device.
+int ApplyDrawArea(int x1, int y1, int x2, int y2, int width, int height);
 int SetWorldMatrix(const Matrix4F* matrix);
 int SetViewMatrix(const Matrix4F* matrix);
 int SetProjectionMatrix(const Matrix4F* matrix);

@@ -58,13 +58,16 @@ int SelectDrawTarget(int target) {
   g_DrawState.draw_target = target;
   if (target == DRAW_TARGET_FRONT) ArmFrontTargetTimer();
 
-  int width = 0;
-  int height = 0;
-  GetGraphOrScreenSize(target, &width, &height);
+  // -3 and -5 draw to the back screen, so they take its size (which the size query refuses to give).
+  int width = g_GraphicsState.screen_width;
+  int height = g_GraphicsState.screen_height;
+  if (record != nullptr) GetGraphOrScreenSize(target, &width, &height);
   bool same_size = width == g_DrawState.target_width && height == g_DrawState.target_height;
   g_DrawState.target_width = width;
   g_DrawState.target_height = height;
-  if (!same_size) SetDrawClipRect(0, 0, width, height);
+  // SetDrawClipRect leaves the area alone while -3 or -5 is the target; selecting one still gives it the
+  // whole screen, as selecting the back screen would.
+  if (!same_size && SetDrawClipRect(0, 0, width, height) != 0) ApplyDrawArea(0, 0, width, height, width, height);
   ResetCameraForTarget(width, height);
   return 0;
 }
@@ -74,8 +77,7 @@ int GetDrawTarget() { return g_DrawState.draw_target; }
 int GetGraphOrScreenSize(int graph, int* width, int* height) {
   int w = 0;
   int h = 0;
-  if (IsScreenDrawTarget(graph)) {
-    // -3 and -5 draw to the back screen, so they answer with its size too.
+  if (graph == DRAW_TARGET_BACK || graph == DRAW_TARGET_FRONT) {
     w = g_GraphicsState.screen_width;
     h = g_GraphicsState.screen_height;
   } else {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/core/log.h"
 #include "engine/graphics/draw_functions.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graph_record.h"
@@ -83,6 +84,11 @@ int TransferImageToGraphTextures(int graph, const RECT* source_rect, int destina
   if (store_mode == 0) {
     destination_x += record->x_in_store;
     destination_y += record->y_in_store;
+  }
+  // The software store holds plain pixels: block-compressed images are expanded first.
+  if (DecompressGraphImageBlocks(image) != 0 || (alpha_image != nullptr && DecompressGraphImageBlocks(alpha_image) != 0)) {
+    WriteLogText("標準イメージ用のメモリ確保に失敗しました\n");
+    return -1;
   }
   CopyGraphImageToMemImg(image, alpha_image, &store->image, x, y, width, height, destination_x, destination_y,
                          transparency);

@@ -21,9 +21,27 @@ constexpr int ALPHA_FILE_NAME_SIZE = 260;
 constexpr int DIB_INFO_SIZE = 1068;
 static_assert(sizeof(BITMAPINFO) <= DIB_INFO_SIZE);
 
+// The file's first bytes, read once for the signature probe below.
+struct FileHead {
+  uint8_t bytes[8];
+  int count;
+};
+
+// The library-backed decoders report every refusal to the log, so a file is handed to them only when it
+// starts with their signature; the others' own tests are silent.
+bool CarriesSignature(ImageLoaderCallback loader, const FileHead& head) {
+  static const uint8_t kJpeg[3] = {0xFF, 0xD8, 0xFF};
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (loader == DecodeJpegImage) return head.count >= 3 && std::memcmp(head.bytes, kJpeg, 3) == 0;
+  if (loader == DecodePngImage) return head.count >= 8 && std::memcmp(head.bytes, kPng, 8) == 0;
+  return true;
+}
+
 // The first decoder of the list that accepts, each trying from offset 0 with a zeroed record.
-bool TryLoaders(StreamReader* reader, GraphImage* image, const ImageLoaderCallback* loaders, int count) {
+bool TryLoaders(StreamReader* reader, GraphImage* image, const ImageLoaderCallback* loaders, int count,
+                const FileHead& head) {
   for (int i = 0; i < count && loaders[i] != nullptr; ++i) {
+    if (!CarriesSignature(loaders[i], head)) continue;
     reader->ops.SeekProc(reader->stream, 0, 0);
     std::memset(image, 0, sizeof *image);
     if (loaders[i](reader, image) == 0) return true;
@@ -52,8 +70,11 @@ int MirrorLoadedImage(GraphImage* image) {
 
 int RunImageLoaders(StreamReader* reader, GraphImage* image) {
   std::memset(image, 0, sizeof *image);
-  if (TryLoaders(reader, image, g_ImageState.user_loaders, g_ImageState.user_loader_count)) return 0;
-  if (TryLoaders(reader, image, ImageLoaderTable, 1 << 30)) return 0;
+  FileHead head{};
+  reader->ops.SeekProc(reader->stream, 0, 0);
+  head.count = reader->ops.ReadProc(head.bytes, 1, sizeof head.bytes, reader->stream);
+  if (TryLoaders(reader, image, g_ImageState.user_loaders, g_ImageState.user_loader_count, head)) return 0;
+  if (TryLoaders(reader, image, ImageLoaderTable, 1 << 30, head)) return 0;
   return -1;
 }
 

@@ -32,6 +32,32 @@ int64_t LeadingTagLength(SoundDecoderRecord* decoder) {
   return length;
 }
 
+// Sample frames that are no audio: an Info (or Xing) frame opening the data is the encoder's note, not
+// sound, and its encoder extension names the delay put before the sound and the padding after it. The
+// converter decodes gaplessly by the same note, so the count left is what it delivers.
+int64_t EncoderAddedSamples(SoundDecoderRecord* decoder, int64_t frame_start, const MpegAudioHeader& header) {
+  if (header.layer_index != 2) return 0;
+  int side_info = header.mpeg2 ? (header.channels == 1 ? 9 : 17) : (header.channels == 1 ? 17 : 32);
+  uint8_t frame[4 + 32 + 8 + 112 + 24];
+  int wanted = header.frame_bytes < static_cast<int>(sizeof frame) ? header.frame_bytes : static_cast<int>(sizeof frame);
+  decoder->reader.ops.SeekProc(decoder->reader.stream, static_cast<int>(frame_start), 0);
+  int got = ReadStreamBytes(decoder, frame, wanted);
+  int at = 4 + side_info;
+  if (got < at + 8 || (CompareBytes(frame + at, "Xing", 4) != 0 && CompareBytes(frame + at, "Info", 4) != 0)) return 0;
+  uint32_t flags = frame[at + 7];
+  at += 8;
+  if (flags & 1) at += 4;    // frame count
+  if (flags & 2) at += 4;    // byte count
+  if (flags & 4) at += 100;  // seek table
+  if (flags & 8) at += 4;    // quality
+  int64_t added = header.samples_per_frame;
+  if (got >= at + 24) {
+    const uint8_t* delays = frame + at + 21;
+    added += (delays[0] << 4 | delays[1] >> 4) + ((delays[1] & 0x0F) << 8 | delays[2]);
+  }
+  return added;
+}
+
 // A stream starts at a frame header followed back to back by frames of the same version, layer and rate:
 // kStreamFrames in a row, or, for a sound that short, every frame of data that holds nothing else (from
 // its start exactly to its end). Random bytes hold a sync word every few hundred bytes; chained headers
@@ -142,12 +168,13 @@ int OpenMp3AcmDecoder(SoundDecoderRecord* decoder) {
     ops.SeekProc(stream, static_cast<int>(frame_end), 0);
   }
   if (data_start < 0 || data_end <= data_start || total_frames > 0x7FFFFFFF) return -1;
-  acm.total_frames = static_cast<int32_t>(total_frames);
 
   uint8_t first[4];
   ops.SeekProc(stream, static_cast<int>(data_start), 0);
   MpegAudioHeader header{};
   if (ReadStreamBytes(decoder, first, 4) != 4 || ParseMpegAudioHeader(&header, first) != 0) return -1;
+  total_frames -= EncoderAddedSamples(decoder, data_start, header);
+  acm.total_frames = static_cast<int32_t>(total_frames < 0 ? 0 : total_frames);
   uint32_t format_size = 0;
   if (acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &format_size) != 0 || format_size < 30) format_size = 30;
   acm.source_format = static_cast<uint8_t*>(AllocTrackedMemoryZeroed(format_size, __FILE__, __LINE__));

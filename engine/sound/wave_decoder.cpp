@@ -26,8 +26,45 @@ bool ReadChunkHead(SoundDecoderRecord* decoder, char id[4], uint32_t* size) {
   return true;
 }
 
-// Walks "RIFF", "WAVE", an optional "bext", "fmt " (its body handed out, at least 18 bytes with cbSize
-// filled for a 16-byte body) and the chunks up to "data". The data size is cut to what the stream holds.
+// WAVE_FORMAT_EXTENSIBLE whose sub-format is PCM, 8 or 16 bits in one or two channels, is plain PCM: its
+// tag is rewritten so that both probes take it as such. Other sub-formats keep the tag no probe accepts.
+void TreatExtensiblePcmAsPcm(uint8_t* body, uint32_t size) {
+  auto* format = reinterpret_cast<WAVEFORMATEX*>(body);
+  static const uint8_t kPcmSubFormat[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+  if (format->wFormatTag != 0xFFFE || size < 40 || format->cbSize < 22) return;
+  if (CompareBytes(body + 24, kPcmSubFormat, 16) != 0) return;
+  if (format->nChannels > 2 || (format->wBitsPerSample != 8 && format->wBitsPerSample != 16)) return;
+  format->wFormatTag = WAVE_FORMAT_PCM;
+  format->cbSize = 0;
+}
+
+// Reads the "fmt " body of `size` bytes at the stream's position (at least 18 bytes handed out, cbSize
+// filled for a 16-byte body); null when it is cut or describes no sound.
+uint8_t* ReadFormatBody(SoundDecoderRecord* decoder, uint32_t size, int64_t stream_size, uint32_t* room_out) {
+  if (size < 16 || size > kFormatBodyLimit) return nullptr;
+  int position = decoder->reader.ops.TellProc(decoder->reader.stream);
+  if (position + static_cast<int64_t>(size) > stream_size) return nullptr;
+  uint32_t room = size < 18 ? 18 : size;
+  auto* body = static_cast<uint8_t*>(AllocTrackedMemoryZeroed(room, __FILE__, __LINE__));
+  if (body == nullptr) return nullptr;
+  decoder->format_chunk_position = position;
+  decoder->format_chunk_size = static_cast<int32_t>(size);
+  auto* format = reinterpret_cast<WAVEFORMATEX*>(body);
+  // Zero channels, rate, block or byte rate: no sound can be made of it, whatever the format.
+  if (ReadStreamBytes(decoder, body, static_cast<int>(size)) != static_cast<int>(size) || format->nChannels == 0 ||
+      format->nSamplesPerSec == 0 || format->nBlockAlign == 0 || format->nAvgBytesPerSec == 0) {
+    FreeTrackedMemory(body);
+    return nullptr;
+  }
+  if (size < 18) format->cbSize = 0;
+  if (18u + format->cbSize > room) format->cbSize = static_cast<uint16_t>(room - 18);  // never past the body
+  TreatExtensiblePcmAsPcm(body, size);
+  *room_out = room;
+  return body;
+}
+
+// Walks "RIFF", "WAVE" and its chunks, whatever comes between, to the first "fmt " (its body handed out)
+// and the first "data". The data size is cut to what the stream holds.
 int WalkWaveFile(SoundDecoderRecord* decoder, uint8_t** body_out, uint32_t* body_size_out) {
   int64_t stream_size = GetStreamSize(decoder);
   if (stream_size < 12) return -1;
@@ -36,55 +73,31 @@ int WalkWaveFile(SoundDecoderRecord* decoder, uint8_t** body_out, uint32_t* body
       CompareBytes(riff + 8, "WAVE", 4) != 0) {
     return -1;
   }
-  char id[4];
-  uint32_t size = 0;
-  if (!ReadChunkHead(decoder, id, &size)) return -1;
-  if (CompareBytes(id, "bext", 4) == 0) {
-    int64_t next = static_cast<int64_t>(decoder->reader.ops.TellProc(decoder->reader.stream)) + size + (size & 1);
-    if (next > stream_size) return -1;
-    decoder->reader.ops.SeekProc(decoder->reader.stream, static_cast<int>(next), 0);
-    if (!ReadChunkHead(decoder, id, &size)) return -1;
-  }
-  if (CompareBytes(id, "fmt ", 4) != 0 || size < 16 || size > kFormatBodyLimit) return -1;
-  int position = decoder->reader.ops.TellProc(decoder->reader.stream);
-  if (position + static_cast<int64_t>(size) > stream_size) return -1;
-  uint32_t room = size < 18 ? 18 : size;
-  auto* body = static_cast<uint8_t*>(AllocTrackedMemoryZeroed(room, __FILE__, __LINE__));
-  if (body == nullptr) return -1;
-  decoder->format_chunk_position = position;
-  decoder->format_chunk_size = static_cast<int32_t>(size);
-  if (ReadStreamBytes(decoder, body, static_cast<int>(size)) != static_cast<int>(size)) {
-    FreeTrackedMemory(body);
-    return -1;
-  }
-  auto* format = reinterpret_cast<WAVEFORMATEX*>(body);
-  // Zero channels, rate, block or byte rate: no sound can be made of it, whatever the format.
-  if (format->nChannels == 0 || format->nSamplesPerSec == 0 || format->nBlockAlign == 0 ||
-      format->nAvgBytesPerSec == 0) {
-    FreeTrackedMemory(body);
-    return -1;
-  }
-  if (size < 18) format->cbSize = 0;
-  if (18u + format->cbSize > room) format->cbSize = static_cast<uint16_t>(room - 18);  // never past the body
-  if (size & 1) decoder->reader.ops.SeekProc(decoder->reader.stream, 1, 1);
-  for (;;) {
-    if (!ReadChunkHead(decoder, id, &size)) {
-      FreeTrackedMemory(body);
-      return -1;
-    }
+  uint8_t* body = nullptr;
+  uint32_t room = 0;
+  bool have_data = false;
+  while (body == nullptr || !have_data) {
+    char id[4];
+    uint32_t size = 0;
+    if (!ReadChunkHead(decoder, id, &size)) break;
     int64_t here = decoder->reader.ops.TellProc(decoder->reader.stream);
-    if (CompareBytes(id, "data", 4) == 0) {
+    if (CompareBytes(id, "data", 4) == 0 && !have_data) {
       decoder->data_start = static_cast<int32_t>(here);
       int64_t held = stream_size - here;
       decoder->data_size = static_cast<int32_t>(size < held ? size : held);
-      break;
+      have_data = true;
+      if (body != nullptr) break;
+    } else if (CompareBytes(id, "fmt ", 4) == 0 && body == nullptr) {
+      body = ReadFormatBody(decoder, size, stream_size, &room);
+      if (body == nullptr) return -1;
     }
     int64_t next = here + size + (size & 1);
-    if (next > stream_size) {
-      FreeTrackedMemory(body);
-      return -1;
-    }
+    if (next > stream_size) break;
     decoder->reader.ops.SeekProc(decoder->reader.stream, static_cast<int>(next), 0);
+  }
+  if (body == nullptr || !have_data) {
+    FreeTrackedMemory(body);
+    return -1;
   }
   *body_out = body;
   *body_size_out = room;

@@ -55,9 +55,9 @@ std::unique_ptr<BlockConverter> MakeMp3Converter(const WAVEFORMATEX& source) {
   int error = 0;
   mpg123_handle* handle = mpg123_new(nullptr, &error);
   if (handle == nullptr) return nullptr;
-  // Plain frame-by-frame output: every frame counted by the caller's walk gives its samples.
-  mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
-  mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_IGNORE_INFOFRAME | MPG123_QUIET, 0.0);
+  // Gapless: an opening Info frame is read as the encoder's note (not decoded as silence), and the delay
+  // and padding it names are cut, so a sound is as long as its source and loops without a gap.
+  mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
   mpg123_format_none(handle);
   int channels = source.nChannels == 1 ? MPG123_MONO : MPG123_STEREO;
   if (mpg123_format(handle, static_cast<long>(source.nSamplesPerSec), channels, MPG123_ENC_SIGNED_16) != MPG123_OK ||

@@ -9,6 +9,7 @@
 #include "platform/window/clipboard.h"
 #include "platform/window/cursor.h"
 #include "platform/window/display.h"
+#include "platform/window/sdl_video.h"
 #include "platform/window/virtual_mode.h"
 #include "platform/window/window_backend.h"
 
@@ -23,6 +24,8 @@ void PostDisplayChange(WindowRecord* window, void* data) {
   PostMessageA(window, WM_DISPLAYCHANGE, static_cast<WPARAM>(mode->bits), MakeLParam(mode->width, mode->height));
 }
 }  // namespace
+
+bool OpenDisplay(std::string* reason) { return IsHeadless() || EnsureSdlVideo(reason); }
 
 const DesktopBackend& ActiveDesktopBackend() { return IsHeadless() ? HeadlessDesktopBackend() : SdlDesktopBackend(); }
 

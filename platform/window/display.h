@@ -1,9 +1,15 @@
 // display.h -- the desktop, the display modes, mode changes (answered with WM_DISPLAYCHANGE) and the screen saver.
 #pragma once
 
+#include <string>
+
 #include "platform/window/window.h"
 
 namespace tervalo::platform {
+
+// Reaches the display windows will be shown on; false, with the reason, when there is none to show them
+// (the real backend never picks an invisible one by itself). Always true headless.
+bool OpenDisplay(std::string* reason);
 
 inline constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1;
 int GetSystemMetrics(int index);

@@ -22,6 +22,16 @@ namespace {
 
 std::map<std::string, int> g_instance_locks;  // class name -> open, locked file
 
+// SDL keeps a copy of the picture; without one the window keeps the system's icon.
+void SetNativeIcon(SDL_Window* native, HICON icon) {
+  if (icon == nullptr) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon->pixels), icon->width,
+                                                            icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(native, surface);
+  SDL_FreeSurface(surface);
+}
+
 bool CreateNative(WindowRecord* window) {
   if (!EnsureSdlVideo()) return false;
   Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -48,6 +58,7 @@ bool CreateNative(WindowRecord* window) {
   }
   if (native == nullptr) return false;
   window->native = native;
+  SetNativeIcon(native, window->icon);
   if (window->visible) SDL_ShowWindow(native);
   return true;
 }
@@ -58,8 +69,10 @@ void DestroyNative(WindowRecord* window) {
 }
 
 void ApplyTitle(WindowRecord* window) {
-  if (window->native != nullptr)
-    SDL_SetWindowTitle(static_cast<SDL_Window*>(window->native), EngineTextToUtf8(window->title.c_str()).c_str());
+  auto* native = static_cast<SDL_Window*>(window->native);
+  if (native == nullptr) return;
+  SDL_SetWindowTitle(native, EngineTextToUtf8(window->title.c_str()).c_str());
+  SetNativeIcon(native, window->icon);
 }
 
 void ApplyPlacement(WindowRecord* window) {

@@ -13,6 +13,7 @@ namespace {
 struct ClassEntry {
   std::string name;
   WNDPROC procedure;
+  HICON icon;
 };
 
 std::recursive_mutex g_table_mutex;
@@ -57,7 +58,7 @@ int RegisterClassExA(const WNDCLASSEXA* window_class) {
   std::lock_guard<std::recursive_mutex> lock(g_table_mutex);
   for (const ClassEntry& entry : g_classes)
     if (entry.name == window_class->class_name) return 0;
-  g_classes.push_back({window_class->class_name, window_class->procedure});
+  g_classes.push_back({window_class->class_name, window_class->procedure, window_class->icon});
   return 1;
 }
 
@@ -82,6 +83,7 @@ HWND CreateWindowExA(uint32_t ex_style, const char* class_name, const char* titl
     auto it = std::find_if(g_classes.begin(), g_classes.end(), [&](const ClassEntry& e) { return e.name == class_name; });
     if (it == g_classes.end()) return nullptr;
     record->procedure = it->procedure;
+    record->icon = it->icon;
   }
   const WindowBackend& backend = ActiveWindowBackend();
   if (!backend.claim_instance(class_name)) return nullptr;
@@ -155,6 +157,10 @@ HWND FindWindowA(const char* class_name) {
   return nullptr;
 }
 
+bool OtherInstanceRunning(const char* class_name) {
+  return class_name != nullptr && ActiveWindowBackend().other_instance_running(class_name);
+}
+
 int ShowWindow(HWND window, int command) {
   if (Live(window) == nullptr) return 0;
   int was_visible = window->visible ? 1 : 0;
@@ -175,6 +181,44 @@ int SetWindowTextA(HWND window, const char* title) {
   window->title = title != nullptr ? title : "";
   ActiveWindowBackend().apply_title(window);
   return 1;
+}
+
+namespace {
+
+struct ClassIconChange {
+  const std::string* class_name;
+  HICON icon;
+};
+
+void ApplyClassIcon(WindowRecord* window, void* data) {
+  const auto* change = static_cast<const ClassIconChange*>(data);
+  if (window->class_name != *change->class_name) return;
+  window->icon = change->icon;
+  ActiveWindowBackend().apply_title(window);
+}
+
+}  // namespace
+
+uintptr_t SetClassLongA(HWND window, int index, uintptr_t value) {
+  if (Live(window) == nullptr || index != GCL_HICON) return 0;
+  std::string class_name = window->class_name;
+  HICON old = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(g_table_mutex);
+    for (ClassEntry& entry : g_classes) {
+      if (entry.name != class_name) continue;
+      old = entry.icon;
+      entry.icon = reinterpret_cast<HICON>(value);
+    }
+  }
+  ClassIconChange change{&class_name, reinterpret_cast<HICON>(value)};
+  ForEachWindow(ApplyClassIcon, &change);
+  return reinterpret_cast<uintptr_t>(old);
+}
+
+uintptr_t GetClassLongA(HWND window, int index) {
+  if (Live(window) == nullptr || index != GCL_HICON) return 0;
+  return reinterpret_cast<uintptr_t>(window->icon);
 }
 
 uint32_t SetWindowLongA(HWND window, int index, uint32_t value) {

@@ -1,6 +1,8 @@
 // window.h -- windows, window classes, our own message queue and window timers, shaped as the engine calls them.
 #pragma once
 
+#include "platform/resource/resources.h"
+
 #include <cstdint>
 
 #include "engine/core/rect.h"
@@ -78,14 +80,20 @@ inline const HWND HWND_NOTOPMOST = reinterpret_cast<HWND>(static_cast<intptr_t>(
 inline constexpr UINT SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4, SWP_NOREDRAW = 0x8;
 inline constexpr UINT PM_NOREMOVE = 0, PM_REMOVE = 1;
 
-// Window classes. A class has no icon resource on Linux: programs carry none.
+// Window classes; the icon (from the program's resource table, or null for the system's) goes to every
+// window of the class.
 struct WNDCLASSEXA {
   UINT style;
   WNDPROC procedure;
   const char* class_name;
+  HICON icon = nullptr;
 };
 int RegisterClassExA(const WNDCLASSEXA* window_class);
 int UnregisterClassA(const char* class_name);
+inline constexpr int GCL_HICON = -14;
+// The class's icon (GCL_HICON), set on its live windows at once; the old value is returned.
+uintptr_t SetClassLongA(HWND window, int index, uintptr_t value);
+uintptr_t GetClassLongA(HWND window, int index);
 
 // Windows. The frame belongs to the window system, so a window's rectangle is its client area.
 HWND CreateWindowExA(uint32_t ex_style, const char* class_name, const char* title, uint32_t style, int x, int y,
@@ -97,6 +105,8 @@ int IsWindow(HWND window);
 // A live window of the class, in this process or (sdl) another instance's; null when there is none.
 // Another process's window is answered with a non-null marker that is not a window of this process.
 HWND FindWindowA(const char* class_name);
+// True when a window of the class lives in another process (another instance of the program).
+bool OtherInstanceRunning(const char* class_name);
 int ShowWindow(HWND window, int command);
 int UpdateWindow(HWND window);
 int SetWindowTextA(HWND window, const char* title);

@@ -12,6 +12,7 @@ struct WindowRecord {
   std::string class_name;
   WNDPROC procedure = nullptr;
   std::string title;  // engine character set
+  HICON icon = nullptr;  // the class's; null shows the system's
   uint32_t style = 0;
   uint32_t ex_style = 0;
   RECT rect{};        // client area on the screen
@@ -26,7 +27,7 @@ struct WindowRecord {
 struct WindowBackend {
   bool (*create_native)(WindowRecord* window);
   void (*destroy_native)(WindowRecord* window);
-  void (*apply_title)(WindowRecord* window);
+  void (*apply_title)(WindowRecord* window);      // the caption: title and icon
   void (*apply_placement)(WindowRecord* window);  // position, size, visibility, decoration, z-order
   void (*raise)(WindowRecord* window);
   void (*pump_events)();                          // window-system events into the queue

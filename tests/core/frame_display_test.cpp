@@ -88,7 +88,6 @@ TEST_F(DisplayTest, SecondInstanceIsRefused) {
   if (title == nullptr) GTEST_SKIP() << "runs as a second process only";
   SetMainWindowTitle(title);
   EXPECT_EQ(StartUpEngine(), -1);
-  EXPECT_TRUE(LogHas("二重起動されています、ソフトを終了します"));
   EXPECT_EQ(IsQuitRequested(), 1);
 }
 
@@ -147,8 +146,11 @@ TEST_F(DisplayTest, ASecondInstanceInAnotherProcessIsRefused) {
   std::string title = UniqueTitle("second instance");
   SetMainWindowTitle(title.c_str());
   ASSERT_EQ(StartUpEngine(), 0);
-  // The child's start-up finds this one's lock file for the class.
+  ProcessFrameEvents();
+  std::string log_before = ReadLog();
+  // The child's start-up finds this one's lock file for the class, before it touches this one's log.
   EXPECT_EQ(RunSecondInstance(title), 0);
+  EXPECT_EQ(ReadLog(), log_before);
 }
 
 TEST_F(OffscreenWindowTest, WindowRunsFramesClosesFromTheWindowSystemAndEndsCleanly) {

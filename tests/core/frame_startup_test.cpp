@@ -1,4 +1,8 @@
 // frame_startup_test.cpp -- start-up to shutdown on the headless window: window, log, failures and restarts.
+#include <SDL.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/main_window.h"
@@ -8,6 +12,7 @@
 #include "engine_fixture.h"
 #include "platform/kernel/timer_period.h"
 #include "platform/window/window.h"
+#include "platform/window/window_backend.h"
 
 using namespace tervalo;
 namespace pf = tervalo::platform;
@@ -162,6 +167,112 @@ TEST_F(EngineTest, SecondInstanceIsRefusedAndALaterStartUpWorks) {
   ASSERT_EQ(StartUpEngine(), 0);
   EXPECT_EQ(IsQuitRequested(), 0);
   EXPECT_NE(GetMainHwnd(), nullptr);
+}
+
+// A second instance started in the running one's folder is refused before it touches anything there: the
+// running instance's log stays byte for byte as it was, and the person starting it reads why on stderr.
+TEST_F(EngineTest, SecondInstanceOfAnotherProcessLeavesTheRunningLogAlone) {
+  std::string title = "Tervalo running " + std::to_string(getpid());
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t running = fork();
+  ASSERT_GE(running, 0);
+  if (running == 0) {
+    // The running instance: holds the class's instance lock until told to end.
+    char byte = pf::SdlWindowBackend().claim_instance(title.c_str()) ? 1 : 0;
+    (void)!write(ready[1], &byte, 1);
+    (void)!read(release[0], &byte, 1);
+    _exit(0);
+  }
+  char claimed = 0;
+  ASSERT_EQ(read(ready[0], &claimed, 1), 1);
+  ASSERT_EQ(claimed, 1);
+  const std::string running_log = "0:the running instance's own lines\r\n";
+  {
+    std::ofstream out(folder_ + "/Log.txt", std::ios::binary);
+    out << running_log;
+  }
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  pf::SetBackend(pf::Backend::Sdl);
+  SetMainWindowTitle(title.c_str());
+  ::testing::internal::CaptureStderr();
+  int result = StartUpEngine();
+  std::string said = ::testing::internal::GetCapturedStderr();
+  pf::SetBackend(pf::Backend::Headless);
+  unsetenv("SDL_VIDEODRIVER");
+  char end = 0;
+  (void)!write(release[1], &end, 1);
+  waitpid(running, nullptr, 0);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(IsQuitRequested(), 1);
+  EXPECT_EQ(Run().initialised, 0);
+  EXPECT_EQ(g_SystemState.starting, 0);
+  EXPECT_EQ(ReadLog(), running_log);
+  EXPECT_NE(said.find("already running"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+// Keeps the named environment variables for a test and puts them back.
+class SavedEnvironment {
+ public:
+  explicit SavedEnvironment(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      const char* value = std::getenv(name);
+      saved_.push_back({name, value != nullptr, value != nullptr ? value : ""});
+    }
+  }
+  ~SavedEnvironment() {
+    for (const Saved& s : saved_) {
+      if (s.set) setenv(s.name, s.value.c_str(), 1);
+      else unsetenv(s.name);
+    }
+  }
+
+ private:
+  struct Saved {
+    const char* name;
+    bool set;
+    std::string value;
+  };
+  std::vector<Saved> saved_;
+};
+
+// With no display to show a window on, the real backend does not run invisibly: start-up fails and says so
+// on stderr and in the log. Neither when no display is named nor when the one named cannot be opened.
+TEST_F(EngineTest, NoDisplayRefusesStartUpWithOneLine) {
+  const char* variables[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TERVALO_PLATFORM", "XDG_RUNTIME_DIR"};
+  SavedEnvironment saved({variables[0], variables[1], variables[2], variables[3], variables[4]});
+  const char* displays[] = {nullptr, ":4095"};
+  for (const char* display : displays) {
+    SCOPED_TRACE(display != nullptr ? display : "no DISPLAY");
+    // With a display named but unreachable SDL tries its console driver, which a machine with a graphics
+    // card (and the rights to it) may well open: there is a display then.
+    if (display != nullptr && access("/dev/dri/card0", F_OK) == 0) continue;
+    for (const char* name : variables) unsetenv(name);
+    if (display != nullptr) setenv("DISPLAY", display, 1);
+    setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);  // a session's own folder, as a desktop login gives one
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    pf::SetBackend(pf::Backend::Sdl);
+    SetMainWindowTitle(("Tervalo no display " + std::to_string(getpid())).c_str());
+    ::testing::internal::CaptureStderr();
+    int result = StartUpEngine();
+    std::string said = ::testing::internal::GetCapturedStderr();
+    bool video_left_running = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    ShutDownEngine();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    pf::SetBackend(pf::Backend::Headless);
+
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(GetMainHwnd(), nullptr);
+    EXPECT_FALSE(video_left_running);
+    EXPECT_NE(said.find(": no display: "), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_TRUE(LogHas("no display: "));
+  }
 }
 
 TEST_F(EngineTest, FailedClassRegistrationUndoesItselfAndALaterStartUpWorks) {

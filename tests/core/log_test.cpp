@@ -1,7 +1,9 @@
 // log_test.cpp -- Log.txt byte for byte: line ends, stamps, indentation, dropping and bounds.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -128,4 +130,29 @@ TEST_F(LogFileTest, JapaneseFolderIsOpenedByItsUtf8Name) {
   EXPECT_EQ(text, "0:x\r\n");
   std::remove((utf8_folder + "/Log.txt").c_str());
   std::remove(utf8_folder.c_str());
+}
+
+// A log that cannot be written (here its folder is a file, which even root cannot write into) is said on
+// stderr once, with where it was tried; the program runs on and later pieces are dropped quietly.
+TEST_F(LogFileTest, AnUnwritableLogIsSaidOnceOnStderr) {
+  std::string file = folder_ + "/not-a-folder";
+  std::ofstream(file) << "x";
+  SetLogFolder(file.c_str());
+  ::testing::internal::CaptureStderr();
+  CreateLogFile();
+  WriteLogText("one\n");
+  WriteLogFormat("two %d", 2);
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(file + "/Log.txt"), std::string::npos) << said;
+  EXPECT_NE(said.find("cannot"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  std::remove(file.c_str());
+
+  // A log that can be written says nothing.
+  SetLogFolder(folder_.c_str());
+  ::testing::internal::CaptureStderr();
+  CreateLogFile();
+  WriteLogText("three\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(ReadLog(), "0:three\r\n");
 }

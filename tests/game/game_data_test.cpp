@@ -1,5 +1,6 @@
 // game_data_test.cpp -- the game's committed data: every picture loads at the size its sheet layout
 // needs, every sound decodes, no alpha side files, and the nine maps hold 768 codes with free starts.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -127,6 +128,42 @@ TEST_F(GameDataTest, MapsHoldTheirCodesAndFreeStarts) {
     }
     EXPECT_EQ(grid[20][6], 1) << path;
     EXPECT_EQ(grid[20][27], 1) << path;
+  }
+}
+
+// No fruit lies where a player starts (it would be collected on the first frame, points for nothing), and
+// every fruit resting on the starts' floor is reached by walking along it from a start.
+TEST_F(GameDataTest, FruitIsNeitherUnderAStartNorCutOffFromIt) {
+  const int starts[2][2] = {{96, 288}, {426, 288}};
+  for (int round = 1; round <= 9; ++round) {
+    char path[32];
+    std::snprintf(path, sizeof path, "data/maps/%02d.txt", round);
+    FILE* f = std::fopen(path, "r");
+    ASSERT_NE(f, nullptr) << path;
+    int grid[24][32];
+    for (auto& row : grid)
+      for (int& cell : row) ASSERT_EQ(std::fscanf(f, "%d", &cell), 1) << path;
+    std::fclose(f);
+    for (int r = 0; r < 24; ++r) {
+      for (int c = 0; c < 32; ++c) {
+        if (grid[r][c] != 2) continue;
+        for (const auto& start : starts) {
+          int dx = 16 * c - start[0], dy = 16 * r - start[1];
+          EXPECT_FALSE(dx >= -15 && dx <= 31 && dy >= -15 && dy <= 31)
+              << path << ": fruit at column " << c << ", row " << r << " under the start at x " << start[0];
+        }
+        if (r != 19 || grid[20][c] != 1) continue;  // over a gap: reached by a jump from below
+        // Walkable: floor under every column between the fruit and one start, nothing in the way.
+        bool reached = false;
+        for (int start_column : {6, 26}) {
+          bool clear = true;
+          for (int k = std::min(c, start_column); k <= std::max(c, start_column); ++k)
+            clear = clear && grid[20][k] == 1 && grid[19][k] != 1 && grid[18][k] != 1;
+          reached = reached || clear;
+        }
+        EXPECT_TRUE(reached) << path << ": fruit at column " << c << ", row 19 cannot be walked to";
+      }
+    }
   }
 }
 

@@ -1,4 +1,5 @@
 // game_sources.cpp -- compiles the game's code (all but its entry point) into the game test program.
+#include "game/data_folder.cpp"
 #include "game/enemy_char.cpp"
 #include "game/game_session.cpp"
 #include "game/game_wait.cpp"

@@ -84,15 +84,35 @@ TEST_F(DrawSettingsTest, TargetsKeepTheAreaOnlyAtTheSameSize) {
   EXPECT_EQ(SelectDrawTarget(same + 1), -1);
   EXPECT_EQ(GetDrawTarget(), small);
   ASSERT_EQ(SelectDrawTarget(-3), 0) << "-3 draws to the back screen";
-  int w = 0;
-  int h = 0;
-  EXPECT_EQ(GetGraphOrScreenSize(-3, &w, &h), 0);
-  EXPECT_EQ(w, kScreenWidth);
-  EXPECT_EQ(h, kScreenHeight);
   GetDrawClipRect(&r);
   EXPECT_EQ(r.right, kScreenWidth);
-  EXPECT_EQ(SetDrawClipRect(0, 0, 10, 10), 0);
+  EXPECT_EQ(r.bottom, kScreenHeight);
+  int w = 0;
+  int h = 0;
   EXPECT_EQ(GetGraphOrScreenSize(12345, &w, &h), -1);
+  // -3 and -5 are targets, not sizes: the size query refuses them, and while one is the target a new draw
+  // area is only remembered as requested.
+  for (int target : {-3, -5}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(SelectDrawTarget(target), 0);
+    w = h = 77;
+    EXPECT_EQ(GetGraphOrScreenSize(target, &w, &h), -1);
+    EXPECT_EQ(w, 77);
+    EXPECT_EQ(h, 77);
+    EXPECT_EQ(SetDrawClipRect(3, 4, 10, 10), -1);
+    GetDrawClipRect(&r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.right, kScreenWidth);
+    EXPECT_EQ(r.bottom, kScreenHeight);
+    EXPECT_EQ(g_GraphicsState.requested_draw_area.left, 3);
+    EXPECT_EQ(g_GraphicsState.requested_draw_area.bottom, 10);
+  }
+  for (int target : {DRAW_TARGET_BACK, DRAW_TARGET_FRONT}) {
+    w = h = 0;
+    EXPECT_EQ(GetGraphOrScreenSize(target, &w, &h), 0);
+    EXPECT_EQ(w, kScreenWidth);
+    EXPECT_EQ(h, kScreenHeight);
+  }
 
   // Drawing into a graphic changes the graphic, not the screen.
   ASSERT_EQ(SelectDrawTarget(small), 0);

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include "engine/graphics/graph_record.h"
+#include "engine/image/image_loader.h"
+#include "tests/image/image_fixtures.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/graphics/test_scene.h"
 
@@ -136,6 +138,52 @@ TEST_F(GraphFileTest, MissingAndUnreadableFiles) {
   EXPECT_EQ(ReadGraphFile(junk.c_str(), 0), -1);
   EXPECT_EQ(g_GraphTable.live_count, live) << "no handle is left behind";
   EXPECT_EQ(BlitGraphFile(0, 0, junk.c_str(), 0), -1);
+}
+
+// Block-compressed DDS graphics draw the pixels their blocks decode to (the blocks are expanded before
+// they reach the software store), whatever the block kind.
+TEST_F(GraphFileTest, DxtGraphicsDrawTheirDecodedPixels) {
+  // Two 4 x 4 blocks side by side: colour endpoints and index patterns that differ in every block, and an
+  // opaque alpha part (any alpha, drawn opaque, gives the colour alone).
+  const test::Bytes dxt1_blocks = {0x00, 0xF8, 0x1F, 0x00, 0x1B, 0x6C, 0xB1, 0xE4,   // red to blue
+                                   0xE0, 0x07, 0xFF, 0xFF, 0x00, 0x55, 0xAA, 0xFF};  // green to white
+  const test::Bytes explicit_alpha(8, 0xFF);
+  const test::Bytes interpolated_alpha = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0};
+  struct Case {
+    const char* kind;
+    const test::Bytes* alpha;  // null: DXT1 has none
+  };
+  const Case cases[] = {{"DXT1", nullptr}, {"DXT3", &explicit_alpha}, {"DXT5", &interpolated_alpha}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    test::DdsSpec dds;
+    dds.fourcc = test::FourCc(c.kind);
+    dds.width = 8;
+    dds.height = 4;
+    for (int block = 0; block < 2; ++block) {
+      if (c.alpha != nullptr) dds.data.insert(dds.data.end(), c.alpha->begin(), c.alpha->end());
+      dds.data.insert(dds.data.end(), dxt1_blocks.begin() + block * 8, dxt1_blocks.begin() + block * 8 + 8);
+    }
+    test::Bytes file = test::WriteDds(dds);
+    std::string path = folder_ + "/blocks.dds";
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(file.data(), 1, file.size(), out);
+    std::fclose(out);
+
+    GraphImage decoded{};
+    ASSERT_EQ(test::DecodeBytes(DecodeDdsImage, file, &decoded), 0);
+    ASSERT_EQ(DecompressGraphImageBlocks(&decoded), 0);
+    int graph = ReadGraphFile(path.c_str(), 0);
+    ASSERT_GE(graph, 0);
+    ASSERT_EQ(DrawColorRect(0, 0, 64, 48, PackScreenColor(0, 0, 0), 1), 0);
+    ASSERT_EQ(BlitGraph(3, 5, graph, 0), 0);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 8; ++x) EXPECT_EQ(ScreenPixel(3 + x, 5 + y), As565(test::PixelAt(decoded, x, y))) << x << "," << y;
+    FreeGraphImage(&decoded);
+    ReleaseGraph(graph, 0);
+    unlink(path.c_str());
+  }
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // the "_a" alpha images.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "engine/core/log.h"
 #include "engine/core/tracked_memory.h"
 #include "engine/image/image_loader.h"
 #include "tests/file/file_fixtures.h"
@@ -27,6 +30,10 @@ class ImageLoader : public file_test::ScratchFolder {
   }
   std::string Write(const std::string& relative, const Bytes& bytes) {
     return ScratchFolder::Write(relative, std::string(bytes.begin(), bytes.end()));
+  }
+  std::string ReadFile(const std::string& relative) const {
+    std::ifstream in(Path(relative), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   int blocks_ = 0;
 };
@@ -114,6 +121,45 @@ TEST_F(ImageLoader, MirroredDxtIsExpandedFirst) {
   EXPECT_EQ(PixelAt(image, 0, 0), 0xFF000000u);
   EXPECT_EQ(PixelAt(image, 7, 3), 0xFFFFFFFFu);
   FreeGraphImage(&image);
+}
+
+// Each file reaches only the decoders whose signature it carries: the log holds no library's complaint
+// about a file of another format, while real damage in a file of its own format is still reported.
+TEST_F(ImageLoader, DecodersSeeOnlyFilesWithTheirSignature) {
+  SetLogFolder(root_.c_str());
+  CreateLogFile();
+  test::TgaSpec tga;
+  tga.data = {1, 2, 3};
+  test::DdsSpec dds;
+  dds.fourcc = test::FourCc("DXT1");
+  dds.data = Bytes(8, 0);
+  Bytes good_jpeg = test::WriteJpeg(8, 8, 3, Bytes(8 * 8 * 3, 90));
+  const Bytes accepted[] = {RgbPng(3, 2, 0), test::WriteTga(tga), test::WriteDds(dds),
+                            test::WriteBgra(0x08080808u, 1, 1, {1, 2, 3, 4}), good_jpeg};
+  for (const Bytes& file : accepted) {
+    GraphImage image{};
+    ASSERT_EQ(LoadGraphImageFromMemory(nullptr, file.data(), static_cast<int>(file.size()), 1, &image, 0), 0);
+    FreeGraphImage(&image);
+  }
+  GraphImage image{};
+  const Bytes text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'};
+  EXPECT_EQ(LoadGraphImageFromMemory(nullptr, text.data(), static_cast<int>(text.size()), 1, &image, 0), -1);
+  std::string log = ReadFile("Log.txt");
+  EXPECT_EQ(log.find("JPEG:"), std::string::npos) << log;
+  EXPECT_EQ(log.find("PNG:"), std::string::npos) << log;
+
+  // Damaged past the signature: the library's message reaches the log.
+  Bytes bad_png = RgbPng(3, 2, 0);
+  bad_png[16] ^= 0x55;  // the header's width, so its check sum fails
+  Bytes bad_jpeg(good_jpeg.begin(), good_jpeg.begin() + 4);
+  bad_jpeg.resize(64, 0x17);
+  for (const Bytes* file : {&bad_png, &bad_jpeg}) {
+    EXPECT_EQ(LoadGraphImageFromMemory(nullptr, file->data(), static_cast<int>(file->size()), 1, &image, 0), -1);
+  }
+  log = ReadFile("Log.txt");
+  EXPECT_NE(log.find("PNG:"), std::string::npos) << log;
+  EXPECT_NE(log.find("JPEG:"), std::string::npos) << log;
+  SetLogFolder("");
 }
 
 TEST_F(ImageLoader, DibOutput) {

@@ -161,6 +161,115 @@ TEST(WaveDecoder, BadFilesAreRefusedOrCutShort) {
   }
 }
 
+namespace {
+
+// `file` with `chunk` put between "WAVE" and "fmt ", the RIFF size kept right.
+std::vector<uint8_t> WithChunkBeforeFormat(std::vector<uint8_t> file, const std::vector<uint8_t>& chunk) {
+  file.insert(file.begin() + 12, chunk.begin(), chunk.end());
+  uint32_t riff = static_cast<uint32_t>(file.size() - 8);
+  std::memcpy(file.data() + 4, &riff, 4);
+  return file;
+}
+
+// Built in a sized block: g++ 12 warns falsely on chains of vector inserts.
+std::vector<uint8_t> Chunk(const char* id, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> chunk(8 + body.size() + (body.size() & 1), 0);
+  std::memcpy(chunk.data(), id, 4);
+  uint32_t size = static_cast<uint32_t>(body.size());
+  std::memcpy(chunk.data() + 4, &size, 4);
+  if (!body.empty()) std::memcpy(chunk.data() + 8, body.data(), body.size());
+  return chunk;
+}
+
+// A WAVE_FORMAT_EXTENSIBLE "fmt " body: the PCM head with tag 0xFFFE, 22 extra bytes and the sub-format.
+std::vector<uint8_t> ExtensibleFormatBody(int channels, int rate, int bits, uint16_t sub_format) {
+  std::vector<uint8_t> body = PcmFormatBody(channels, rate, bits, true);
+  body[0] = 0xFE;
+  body[1] = 0xFF;
+  body[16] = 22;
+  Put16(&body, static_cast<uint32_t>(bits));     // valid bits
+  Put32(&body, channels == 1 ? 0x4u : 0x3u);    // speaker mask
+  const uint8_t guid_tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+  Put16(&body, sub_format);
+  body.insert(body.end(), guid_tail, guid_tail + 14);
+  return body;
+}
+
+}  // namespace
+
+TEST(WaveDecoder, AnyChunksBeforeTheFormatAreWalkedOver) {
+  std::vector<int16_t> signal = TestSignal(2000, 2, 11025);
+  std::vector<uint8_t> plain = MakeWave(PcmFormatBody(2, 11025, 16), SamplesToBytes(signal));
+  std::vector<uint8_t> info = Chunk("INFO", {'T', 'u', 'm', 'b', 'l', 'e', 0});
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> before;
+  };
+  const Case cases[] = {
+      {"LIST", Chunk("LIST", [&] { std::vector<uint8_t> b = {'I', 'N', 'F', 'O'}; b.insert(b.end(), info.begin(), info.end()); return b; }())},
+      {"JUNK", Chunk("JUNK", std::vector<uint8_t>(28, 0))},
+      {"odd size, padded", Chunk("abcd", {1, 2, 3})},
+      {"empty", Chunk("fact", {})},
+      {"bext then LIST", [&] { std::vector<uint8_t> b = Chunk("bext", {9, 9}); std::vector<uint8_t> l = Chunk("LIST", {'a', 'b', 'c', 'd'}); b.insert(b.end(), l.begin(), l.end()); return b; }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> file = WithChunkBeforeFormat(plain, c.before);
+    OpenDecoder d(file);
+    ASSERT_EQ(d.result(), 0);
+    EXPECT_EQ(d.get()->kind, DECODER_KIND_WAVE);
+    EXPECT_EQ(d.get()->format_chunk_position, 12 + static_cast<int>(c.before.size()) + 8);
+    EXPECT_EQ(d.get()->data_start, static_cast<int32_t>(file.size() - signal.size() * 2));
+    EXPECT_EQ(d.Whole(), signal);
+  }
+  // A chunk before "fmt " that claims more than the file holds is still refused.
+  OpenDecoder past(WithChunkBeforeFormat(plain, {'L', 'I', 'S', 'T', 0xFF, 0xFF, 0, 0}));
+  EXPECT_EQ(past.result(), -1);
+}
+
+TEST(WaveDecoder, ExtensiblePcmIsPcm) {
+  struct Case {
+    int channels, bits;
+  };
+  const Case cases[] = {{1, 8}, {2, 8}, {1, 16}, {2, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.bits << " bits");
+    std::vector<uint8_t> data(4000);
+    uint32_t x = 7;
+    for (auto& b : data) b = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+    std::vector<uint8_t> plain_file = MakeWave(PcmFormatBody(c.channels, 16000, c.bits), data);
+    std::vector<uint8_t> extensible_file = MakeWave(ExtensibleFormatBody(c.channels, 16000, c.bits, 1), data);
+    OpenDecoder plain(plain_file);
+    OpenDecoder extensible(extensible_file);
+    ASSERT_EQ(plain.result(), 0);
+    ASSERT_EQ(extensible.result(), 0);
+    EXPECT_EQ(extensible.get()->kind, DECODER_KIND_WAVE);
+    const WAVEFORMATEX& f = extensible.get()->pcm_format;
+    EXPECT_EQ(f.wFormatTag, platform::WAVE_FORMAT_PCM);
+    EXPECT_EQ(f.nChannels, c.channels);
+    EXPECT_EQ(f.nSamplesPerSec, 16000u);
+    EXPECT_EQ(f.wBitsPerSample, c.bits);
+    EXPECT_EQ(f.nBlockAlign, c.channels * c.bits / 8);
+    EXPECT_EQ(f.cbSize, 0);
+    EXPECT_EQ(GetDecoderOutputSize(extensible.get()), 4000);
+    EXPECT_EQ(extensible.Whole(), plain.Whole());
+  }
+  // Extensible files that are not 8/16-bit PCM in one or two channels stay refused.
+  const std::vector<uint8_t> data(600, 1);
+  const std::vector<std::vector<uint8_t>> refused = {
+      MakeWave(ExtensibleFormatBody(2, 16000, 16, 3), data),  // float sub-format
+      MakeWave(ExtensibleFormatBody(2, 16000, 24, 1), data),
+      MakeWave(ExtensibleFormatBody(4, 16000, 16, 1), data),
+      MakeWave([] { std::vector<uint8_t> b = ExtensibleFormatBody(2, 16000, 16, 1); b.resize(18); b[16] = 0; return b; }(),
+               data),  // no extra part
+  };
+  for (size_t i = 0; i < refused.size(); ++i) {
+    SCOPED_TRACE(i);
+    OpenDecoder d(refused[i]);
+    EXPECT_EQ(d.result(), -1);
+  }
+}
+
 TEST(CompressedWaveDecoder, EachFormatMatchesLibsndfileWholeAndAfterSeeks) {
   SndFile sndfile;
   if (!sndfile.ok()) GTEST_SKIP() << "libsndfile is not installed";
@@ -256,6 +365,74 @@ TEST(Mp3Decoder, MatchesMpg123AndSkipsTags) {
     EXPECT_EQ(whole, reference);
     SetDecoderPosition(d.get(), 20000);
     EXPECT_EQ(d.Rest(), Tail(reference, 20000));
+  }
+}
+
+namespace {
+
+// The lag (in frames, within +-max_lag) at which `decoded` best matches channel 0 of `source`.
+int BestLag(const std::vector<int16_t>& source, const std::vector<int16_t>& decoded, int channels, int max_lag) {
+  int best = 0;
+  double best_score = -1e300;
+  size_t frames = std::min(source.size(), decoded.size()) / channels;
+  for (int lag = -max_lag; lag <= max_lag; ++lag) {
+    double score = 0;
+    for (size_t i = static_cast<size_t>(max_lag); i + max_lag < frames; i += 3)
+      score += static_cast<double>(source[i * channels]) * decoded[(i + lag) * channels];
+    if (score > best_score) {
+      best_score = score;
+      best = lag;
+    }
+  }
+  return best;
+}
+
+// A rising tone in every channel: unlike steady tones it matches itself at one lag only.
+std::vector<int16_t> Chirp(int frames, int channels, int rate) {
+  std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
+  for (int i = 0; i < frames; ++i) {
+    double t = static_cast<double>(i) / rate;
+    auto v = static_cast<int16_t>(10000.0 * __builtin_sin(2 * 3.14159265358979 * (200.0 * t + 400.0 * t * t)));
+    for (int c = 0; c < channels; ++c) samples[static_cast<size_t>(i) * channels + c] = v;
+  }
+  return samples;
+}
+
+}  // namespace
+
+// An MP3 whose encoder wrote its Info frame plays exactly its source's length, starting on time; a loop has
+// no gap, and the size reported before decoding is what comes out.
+TEST(Mp3Decoder, InfoTagMakesItGapless) {
+  Mp3Encoder lame;
+  if (!lame.ok()) GTEST_SKIP() << "libmp3lame is not installed";
+  struct Case {
+    const char* name;
+    int frames, channels, rate, kbps;
+  };
+  const Case cases[] = {{"MPEG-1 stereo", 17640, 2, 44100, 128},
+                        {"MPEG-2 mono", 8820, 1, 22050, 64},
+                        {"MPEG-1 mono, long", 100000, 1, 32000, 96}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int16_t> source = Chirp(c.frames, c.channels, c.rate);
+    std::vector<uint8_t> mp3 = lame.Encode(source, c.channels, c.rate, c.kbps, true);
+    ASSERT_FALSE(mp3.empty());
+    std::vector<int16_t> reference = DecodeMp3Directly(mp3, c.rate, c.channels, true);
+    ASSERT_EQ(reference.size(), source.size());  // the reference itself honours the tag
+
+    OpenDecoder d(mp3);
+    ASSERT_EQ(d.result(), 0);
+    EXPECT_EQ(d.get()->kind, DECODER_KIND_ACM);
+    EXPECT_EQ(GetDecoderOutputSize(d.get()), c.frames * c.channels * 2);
+    std::vector<int16_t> whole = d.Whole();
+    ASSERT_EQ(whole.size(), source.size());
+    EXPECT_EQ(whole, reference);
+    EXPECT_EQ(BestLag(source, whole, c.channels, 3000), 0);
+    // Played again from the start (a loop), and from the middle.
+    SetDecoderPosition(d.get(), 0);
+    EXPECT_EQ(d.Rest(), whole);
+    SetDecoderPosition(d.get(), c.frames / 2);
+    EXPECT_EQ(d.Rest(), Tail(whole, static_cast<size_t>(c.frames / 2) * c.channels));
   }
 }
 

@@ -194,6 +194,7 @@ class Mp3Encoder {
     encode_ = reinterpret_cast<EncodeFn>(dlsym(lib_, "lame_encode_buffer"));
     flush_ = reinterpret_cast<FlushFn>(dlsym(lib_, "lame_encode_flush"));
     close_ = reinterpret_cast<GfpFn>(dlsym(lib_, "lame_close"));
+    lametag_ = reinterpret_cast<LametagFn>(dlsym(lib_, "lame_get_lametag_frame"));
   }
   ~Mp3Encoder() {
     if (lib_ != nullptr) dlclose(lib_);
@@ -202,13 +203,15 @@ class Mp3Encoder {
     return init_ && set_rate_ && set_channels_ && set_bitrate_ && set_vbr_tag_ && init_params_ && encode_ && flush_ && close_;
   }
 
-  // Constant bit rate MP3 frames of interleaved samples (no Xing frame).
-  std::vector<uint8_t> Encode(const std::vector<int16_t>& samples, int channels, int rate, int kbps) {
+  // Constant bit rate MP3 frames of interleaved samples; with `info_tag` the first frame is the encoder's
+  // Info frame (frame count, encoder delay and padding), else there is none.
+  std::vector<uint8_t> Encode(const std::vector<int16_t>& samples, int channels, int rate, int kbps,
+                              bool info_tag = false) {
     void* gfp = init_();
     set_rate_(gfp, rate);
     set_channels_(gfp, channels);
     set_bitrate_(gfp, kbps);
-    set_vbr_tag_(gfp, 0);
+    set_vbr_tag_(gfp, info_tag ? 1 : 0);
     if (init_params_(gfp) < 0) {
       close_(gfp);
       return {};
@@ -222,8 +225,15 @@ class Mp3Encoder {
     std::vector<uint8_t> out(frames * 2 + 16384);
     int n = encode_(gfp, left.data(), right.data(), static_cast<int>(frames), out.data(), static_cast<int>(out.size()));
     int m = flush_(gfp, out.data() + n, static_cast<int>(out.size()) - n);
-    close_(gfp);
     out.resize(n + m);
+    if (info_tag) {
+      // The Info frame is known only at the end; it replaces the placeholder that opens the stream.
+      std::vector<uint8_t> tag(4096);
+      size_t tag_bytes = lametag_ != nullptr ? lametag_(gfp, tag.data(), tag.size()) : 0;
+      if (tag_bytes == 0 || tag_bytes > out.size()) out.clear();
+      else std::memcpy(out.data(), tag.data(), tag_bytes);
+    }
+    close_(gfp);
     return out;
   }
 
@@ -233,12 +243,14 @@ class Mp3Encoder {
   using GfpFn = int (*)(void*);
   using EncodeFn = int (*)(void*, const int16_t*, const int16_t*, int, uint8_t*, int);
   using FlushFn = int (*)(void*, uint8_t*, int);
+  using LametagFn = size_t (*)(void*, uint8_t*, size_t);
   void* lib_ = nullptr;
   InitFn init_ = nullptr;
   SetFn set_rate_ = nullptr, set_channels_ = nullptr, set_bitrate_ = nullptr, set_vbr_tag_ = nullptr;
   GfpFn init_params_ = nullptr, close_ = nullptr;
   EncodeFn encode_ = nullptr;
   FlushFn flush_ = nullptr;
+  LametagFn lametag_ = nullptr;
 };
 
 // The "fmt " body and the "data" bytes of a RIFF WAVE file (empty on a malformed file).

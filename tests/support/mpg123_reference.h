@@ -1,5 +1,5 @@
-// mpg123_reference.h -- test reference: an MP3 decoded by libmpg123 called directly, frame by frame
-// (no gapless trimming, the info frame decoded as audio), 16-bit at the file's own rate and channels.
+// mpg123_reference.h -- test reference: an MP3 decoded by libmpg123 called directly, 16-bit at the file's
+// own rate and channels; frame by frame (the info frame decoded as audio), or gapless by its Info tag.
 #pragma once
 
 #include <mpg123.h>
@@ -9,11 +9,16 @@
 
 namespace audio_fixtures {
 
-inline std::vector<int16_t> DecodeMp3Directly(const std::vector<uint8_t>& mp3, long rate, int channels) {
+inline std::vector<int16_t> DecodeMp3Directly(const std::vector<uint8_t>& mp3, long rate, int channels,
+                                              bool gapless = false) {
   mpg123_init();
   mpg123_handle* handle = mpg123_new(nullptr, nullptr);
-  mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
-  mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_IGNORE_INFOFRAME | MPG123_QUIET, 0.0);
+  if (gapless) {
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
+  } else {
+    mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_IGNORE_INFOFRAME | MPG123_QUIET, 0.0);
+  }
   mpg123_format_none(handle);
   mpg123_format(handle, rate, channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_SIGNED_16);
   mpg123_open_feed(handle);

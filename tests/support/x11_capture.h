@@ -1,4 +1,5 @@
-// x11_capture.h -- reading a window's pixels back from the X server, for the tests that run under Xvfb.
+// x11_capture.h -- reading a window's pixels and properties back from the X server, for the tests that run
+// under Xvfb.
 #pragma once
 
 #include <dlfcn.h>
@@ -17,6 +18,10 @@ struct X11 {
   int (*CloseDisplay)(Display*) = nullptr;
   int (*Sync)(Display*, int) = nullptr;
   XImage* (*GetImage)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+  Atom (*InternAtom)(Display*, const char*, int) = nullptr;
+  int (*GetWindowProperty)(Display*, Window, Atom, long, long, int, Atom, Atom*, int*, unsigned long*,
+                           unsigned long*, unsigned char**) = nullptr;
+  int (*Free)(void*) = nullptr;
 
   bool Load() {
     library = dlopen("libX11.so.6", RTLD_NOW);
@@ -25,8 +30,19 @@ struct X11 {
     CloseDisplay = reinterpret_cast<decltype(CloseDisplay)>(dlsym(library, "XCloseDisplay"));
     Sync = reinterpret_cast<decltype(Sync)>(dlsym(library, "XSync"));
     GetImage = reinterpret_cast<decltype(GetImage)>(dlsym(library, "XGetImage"));
-    return OpenDisplay && CloseDisplay && Sync && GetImage;
+    InternAtom = reinterpret_cast<decltype(InternAtom)>(dlsym(library, "XInternAtom"));
+    GetWindowProperty = reinterpret_cast<decltype(GetWindowProperty)>(dlsym(library, "XGetWindowProperty"));
+    Free = reinterpret_cast<decltype(Free)>(dlsym(library, "XFree"));
+    return OpenDisplay && CloseDisplay && Sync && GetImage && InternAtom && GetWindowProperty && Free;
   }
 };
+
+// The X window behind an SDL window; 0 when it is not on SDL's X11 driver.
+inline Window XWindowOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
+}
 
 }  // namespace tervalo::testing

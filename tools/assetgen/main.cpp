@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
       {"option.png", MakeOptionScreen},
       {"bonus.png", MakeBonusScreen},
       {"gameover.png", MakeGameOverScreen},
+      {"icon.png", MakeWindowIcon},
   };
   for (int round = 1; round <= 9; ++round) {
     char name[32];

@@ -15,6 +15,7 @@ Canvas MakeGlue();       // 8 x 8
 Canvas MakeLifeIcon();   // 8 x 8
 Canvas MakeHurrySign();  // 64 x 32
 Canvas MakeBlock(int set);  // 16 x 24 (a top face above the cell): sets 1..3
+Canvas MakeWindowIcon();    // 32 x 32: the program's icon (magenta around the badge is clear)
 
 // Text pictures. The screens draw the same item texts dimmed where the strips highlight them.
 extern const char* const kTitleItems[4];

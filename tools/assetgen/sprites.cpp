@@ -181,6 +181,21 @@ Canvas MakePlayerSheet(int player) {
   return sheet;
 }
 
+Canvas MakeWindowIcon() {
+  // Player 1 on a round sky badge, over an apple: the game in one small picture.
+  Canvas c(32, 32);
+  c.Ellipse(15.5, 15.5, 15.5, 15.5, Rgb(40, 60, 130));
+  c.Ellipse(15.5, 15.5, 14.2, 14.2, Rgb(96, 170, 236));
+  c.Ellipse(12, 10, 7, 4, Rgb(150, 206, 250));
+  Canvas apple = MakeItem();
+  c.Blit(apple, 17, 15);
+  Canvas player = MakePlayerSheet(1);
+  Canvas face(32, 32);
+  face.Blit(player, 0, 0);
+  c.Blit(face, -3, 0);
+  return c;
+}
+
 Canvas MakeEnemySheet(int kind) {
   static const EnemyLook kCalm[3] = {
       {Rgb(64, 170, 76), Rgb(36, 104, 46), Rgb(236, 226, 150), Rgb(170, 212, 110)},
