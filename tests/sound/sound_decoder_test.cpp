@@ -263,11 +263,14 @@ TEST(WaveDecoder, ExtensiblePcmIsPcm) {
       MakeWave([] { std::vector<uint8_t> b = ExtensibleFormatBody(2, 16000, 16, 1); b.resize(18); b[16] = 0; return b; }(),
                data),  // no extra part
   };
+  // The filter graph, the decoder of last resort, reads some of these on its own: the WAVE decoders are meant.
+  SetSoundDecoderMask(DECODER_MASK_DSHOW);
   for (size_t i = 0; i < refused.size(); ++i) {
     SCOPED_TRACE(i);
     OpenDecoder d(refused[i]);
     EXPECT_EQ(d.result(), -1);
   }
+  SetSoundDecoderMask(0);
 }
 
 TEST(CompressedWaveDecoder, EachFormatMatchesLibsndfileWholeAndAfterSeeks) {
