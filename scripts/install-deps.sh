@@ -10,6 +10,7 @@ packages=(
   xvfb xauth libgl1-mesa-dri libegl-dev libgl-dev
   libpixman-1-dev libbenchmark-dev libgtest-dev
   libsndfile1 libmp3lame0   # independent encoders/decoders the sound tests compare with
+  libfluidsynth-dev timgm6mb-soundfont   # MIDI music: the synthesiser and a General MIDI sound font
   clang-14 libfuzzer-14-dev  # the fuzz targets (libFuzzer with ASan+UBSan); the ordinary build stays g++
 )
 

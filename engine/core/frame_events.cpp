@@ -4,7 +4,10 @@
 #include "engine/core/system_state.h"
 #include "engine/core/window_mode.h"
 #include "engine/input/input_system.h"
+#include "engine/input/joypad_vibration.h"
+#include "engine/input/text_entry.h"
 #include "engine/movie/movie.h"
+#include "engine/sound/music.h"
 #include "engine/network/network.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/thread.h"
@@ -92,12 +95,12 @@ int ProcessFrameEventsInner() {
       if (GetCurrentThreadId() == run.window_thread && settings.menu_always_shown == 0) UpdateMenuAutoDisplay();
     }
   }
-  // sound: PollMusicSegments() is connected here.
+  PollMusicSegments();
   PollKeyboard();
-  // input: TickJoypadVibration() is connected here.
+  TickJoypadVibration();
   PumpNetWorkMessages(1);
   run.pump_guard = 1;
-  // input: ProcessTextEntryFrame() is connected here.
+  ProcessTextEntryFrame();
   run.pump_guard = 0;
   return run.quit != 0 ? -1 : 0;
 }

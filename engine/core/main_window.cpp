@@ -10,6 +10,8 @@
 #include "engine/graphics/screen_info.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/input/text_entry.h"
+#include "platform/ime/ime.h"
 #include "engine/core/system_state.h"
 #include "engine/core/text.h"
 #include "engine/core/window_helpers.h"
@@ -221,8 +223,8 @@ int CreateMainWindow() {
     WriteLogText("カーソルを不可視にしました\n");
     SetCursor(0);
   }
-  // Linux has no per-window IME switch; text entry receives composed text as characters.
   WriteLogText("ＩＭＥを無効にしました\n");
+  if (g_TextEntryState.ime_enabled == 0) WINNLSEnableIME(g_SystemState.main_window, 0);
   if (g_SystemState.window_mode != 0) {
     RECT client{};
     GetClientRect(g_SystemState.main_window, &client);

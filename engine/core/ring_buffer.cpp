@@ -65,6 +65,17 @@ int ReadRingBuffer(RingBuffer* ring, void* destination, int count, int peek) {
   return 0;
 }
 
+int WriteRingBuffer(RingBuffer* ring, const void* source, int count) {
+  if (count < 0 || ReserveRingBuffer(ring, count) != 0) return -1;
+  if (count == 0) return 0;
+  const int first = ring->write_offset + count > ring->size ? ring->size - ring->write_offset : count;
+  CopyBytes(ring->buffer + ring->write_offset, source, first);
+  CopyBytes(ring->buffer, static_cast<const uint8_t*>(source) + first, count - first);
+  ring->write_offset = first == count ? ring->write_offset + count : count - first;
+  ring->data_bytes += count;
+  return 0;
+}
+
 int FreeRingBuffer(RingBuffer* ring) {
   FreeTrackedMemory(ring->buffer);
   ring->buffer = nullptr;

@@ -16,6 +16,8 @@ struct RingBuffer {
 int WrapRingBufferOffsets(RingBuffer* ring);
 int ReserveRingBuffer(RingBuffer* ring, int bytes_to_add);
 int ReadRingBuffer(RingBuffer* ring, void* destination, int count, int peek);
+// Appends bytes, growing the ring as needed; 0, or -1 with nothing appended when it cannot grow.
+int WriteRingBuffer(RingBuffer* ring, const void* source, int count);
 int FreeRingBuffer(RingBuffer* ring);
 
 struct HandleLink {

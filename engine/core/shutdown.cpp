@@ -13,8 +13,11 @@
 #include "engine/file/arc_file.h"
 #include "engine/graphics/graphics_system.h"
 #include "engine/image/memimg.h"
+#include "engine/sound/music.h"
 #include "engine/sound/sound.h"
 #include "engine/input/input_system.h"
+#include "engine/input/text_entry.h"
+#include "platform/ime/ime.h"
 #include "engine/network/network.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/kernel/timer_period.h"
@@ -40,7 +43,7 @@ int DestroyMainWindow() {
   if (settings.no_own_window != 0) {
     run.quit = 1;
   } else {
-    // The IME needs no re-enabling on Linux: it was never switched off for the window.
+    WINNLSEnableIME(window, 1);
     run.cursor_wanted = 1;
     if (run.cursor_shown == 0) {
       while (ShowCursor(1) < 0) {
@@ -66,7 +69,7 @@ int DestroyMainWindow() {
       while (PeekMessageA(&left, nullptr, PM_REMOVE) != 0) {
       }
     }
-    // input: DeleteAllTextEntryHandles() is connected here.
+    DeleteAllTextEntryHandles();
     // graphics: freeing a stored inactive image and releasing its graphic are connected here.
     ClearDroppedFiles();
   }
@@ -83,7 +86,7 @@ int ShutDownEngineInner() {
   run.ending = 1;
   EndScreenLog();
   ShutDownNetWork();
-  // sound: DeleteCurrentMusic() is connected here.
+  DeleteCurrentMusic();
   // graphics: EndModelSystem() is connected here.
   EndGraphicsSystem();
   EndInputSystem();

@@ -23,6 +23,7 @@
 #include "engine/core/window_mode.h"
 #include "engine/file/arc_file.h"
 #include "engine/input/input_system.h"
+#include "engine/input/text_entry.h"
 #include "engine/movie/yuv_tables.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/text_encoding.h"
@@ -132,7 +133,7 @@ int StartUpEngineInner() {
     g_SystemState.starting = 0;
     return -1;
   }
-  // input: StartTextEntrySystem() is connected here.
+  StartTextEntrySystem();
   g_SystemState.run.initialised = 1;
   if (g_SystemState.window_mode == 0 && settings.user_window == 0 && settings.no_own_window == 0)
     ForceForegroundWindow(g_SystemState.main_window, 1);

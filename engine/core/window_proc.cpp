@@ -17,8 +17,11 @@
 #include "engine/graphics/screen_info.h"
 #include "engine/graphics/vertex_batch.h"
 #include "engine/input/input_system.h"
+#include "engine/input/joypad_vibration.h"
+#include "engine/input/text_entry.h"
 #include "engine/movie/movie.h"
 #include "engine/network/network.h"
+#include "engine/sound/music.h"
 #include "platform/window/cursor.h"
 #include "platform/window/display.h"
 #include "platform/window/drop_files.h"
@@ -63,7 +66,7 @@ void HandleActivation(HWND window, WPARAM wParam) {
   run.active = LowWord(wParam) != 0 ? 1 : 0;
   if (run.creating != 0) return;
   if (run.active != 0) {
-    // input: the IME re-synchronisation request (when text entry's IME is enabled and was open) is connected here.
+    if (g_TextEntryState.ime_enabled != 0 && g_TextEntryState.ime_open != 0) g_TextEntryState.resync_step = 1;
     if (g_SystemState.window_mode == 0 && run.initialised != 0) {
       if (HighWord(static_cast<uintptr_t>(wParam)) == 0) RecoverGraphicsDevice();
       run.full_screen_lost = 0;
@@ -109,7 +112,7 @@ void HandleActivation(HWND window, WPARAM wParam) {
     }
     RedrawInactiveImage(0);
   }
-  // input: ApplyJoypadVibration() is connected here.
+  ApplyJoypadVibration();
   if (run.activation_callback != nullptr) run.activation_callback(run.active, run.activation_callback_data);
 }
 
@@ -303,12 +306,11 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       }
       break;
     case WM_KEYDOWN:
-      // input: unless InputCharQueue is full, the EditKeyTable look-up of wParam and PushInputChar of its
-      // EDIT_CODE are connected here.
+      if (int code = EditCodeOfVirtualKey(static_cast<int>(wParam)); code >= 0) PushInputChar(static_cast<uint8_t>(code));
       break;
     case WM_CHAR:
       if (int code = QueuedCharCode(wParam); code >= 0) {
-        // input: PushInputChar(static_cast<char>(code)) is connected here.
+        PushInputChar(static_cast<uint8_t>(code));
       }
       break;
     case WM_SYSCHAR:
@@ -322,8 +324,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_IME_COMPOSITION:
     case WM_IME_SETCONTEXT:
     case WM_IME_NOTIFY:
-      // input: return HandleImeMessage(message, wParam, window, lParam) is connected here.
-      break;
+      return HandleImeMessage(window, message, wParam, lParam);
     case WM_COMMAND:
       HandleCommand(wParam);
       break;
@@ -356,14 +357,12 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       HandleDroppedFiles(wParam);
       break;
     case MM_MCINOTIFY:
-      // sound: HandleMciNotify() is connected here.
+      HandleMciNotify();
       break;
     case MSG_INPUT_FLAG_A:
-      // input: SetInputFlagA() for wParam 1, else ClearInputFlagA(), is connected here.
-      break;
+      return wParam == 1 ? SetInputFlagA() : ClearInputFlagA();
     case MSG_INPUT_FLAG_B:
-      // input: SetInputFlagB() for wParam 1, else ClearInputFlagB(), is connected here.
-      break;
+      return wParam == 1 ? SetInputFlagB() : ClearInputFlagB();
     case MSG_SOCKET_EVENT:
       return DispatchSocketEvent(wParam, lParam);
     default:

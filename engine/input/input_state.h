@@ -17,13 +17,10 @@ inline constexpr int JOYPAD_AXIS_RANGE = 1000;       // axes read -1000..1000
 inline constexpr uint32_t JOYPAD_DEAD_ZONE = 2500;   // in 1/10000 of the half range
 inline constexpr int OS_VERSION_VISTA = 264;
 
-// Force-feedback effects belong to the vibration code; the records only hold them.
-struct JoypadEffect;
-
 struct JoypadRecord {
   platform::DirectInputDevice* device;  // null in Windows joystick mode
-  JoypadEffect* constant_force_effect;
-  JoypadEffect* sine_effect;
+  platform::DirectInputEffect* constant_force_effect;  // null: the pad has no such effect
+  platform::DirectInputEffect* sine_effect;
   platform::DeviceEvent* change_event;
   platform::DIJOYSTATE joystick_state;
   int has_z_and_r;  // Windows joystick mode only

@@ -7,6 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/input/input_system.h"
 #include "engine/input/input_state.h"
+#include "engine/input/joypad_vibration.h"
 
 namespace tervalo {
 namespace {
@@ -94,7 +95,7 @@ int JoypadEnumCallback(const platform::DIDEVICEINSTANCEA* instance, void* /*cont
                          "ジョイパッドデバイスのＹ軸の無効ゾーンの設定に失敗しました\n")) {
     return platform::DIENUM_CONTINUE;
   }
-  // Force-feedback effects are made by the vibration code; a pad without them keeps null effects.
+  CreateJoypadEffects(device, &pad);
   pad.vibration_play = 0;
   pad.vibration_power = 10000;
   pad.constant_force_running = 0;
@@ -122,6 +123,7 @@ int ReleaseJoypads() {
   if (!IsDirectInputMode()) return -1;
   for (int index = 0; index < state.pad_count && index < MAX_JOYPADS; ++index) {
     JoypadRecord& pad = state.joypads[index];
+    ReleaseJoypadEffects(&pad);
     if (pad.device != nullptr) {
       pad.device->Unacquire();
       pad.device->SetEventNotification(nullptr);

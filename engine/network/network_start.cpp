@@ -109,14 +109,7 @@ int NetWorkSend(int handle, const void* data, int size) {
   if (record == nullptr || record->udp != 0 || record->error != 0 || size < 0 || (size > 0 && data == nullptr))
     return -1;
   if (size == 0) return 0;
-  RingBuffer& ring = record->send_ring;
-  if (ReserveRingBuffer(&ring, size) != 0) return -1;
-  int first = size;
-  if (ring.write_offset + size > ring.size) first = ring.size - ring.write_offset;
-  CopyBytes(ring.buffer + ring.write_offset, data, first);
-  CopyBytes(ring.buffer, static_cast<const uint8_t*>(data) + first, size - first);
-  ring.write_offset = first == size ? ring.write_offset + size : size - first;
-  ring.data_bytes += size;
+  if (WriteRingBuffer(&record->send_ring, data, size) != 0) return -1;
   SendSocket(handle);
   return 0;
 }

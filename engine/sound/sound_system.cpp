@@ -3,6 +3,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/text.h"
+#include "engine/sound/music.h"
 #include "engine/sound/sound_state.h"
 #include "platform/kernel/clock.h"
 
@@ -126,6 +127,7 @@ int StartSoundSystem() {
   InitHandleLinkList(&g_SoundState.stream_list.head, &g_SoundState.stream_list.tail);
   WriteDeviceReport();
   DeleteAllSoundHandles(0);
+  StartMusicAndSamples();
   // The stop word is not reset: 2, the last thread's answer, lets the new one run.
   g_SoundState.owner_process = static_cast<int32_t>(getpid());
   g_SoundState.feeder_thread = new std::thread(&SoundFeederThread);
@@ -153,6 +155,7 @@ int EndSoundSystem() {
   g_SoundState.feeder_thread->join();
   delete g_SoundState.feeder_thread;
   g_SoundState.feeder_thread = nullptr;
+  EndMusicAndSamples();  // before the device goes: the capture is finished, the sequencer leaves the mix
   DeleteAllSoundHandles(0);
   if (g_SoundState.primary_buffer != nullptr) {
     g_SoundState.primary_buffer->Stop();

@@ -1,5 +1,6 @@
 // stream_refill.cpp -- keeping a stream sound's ring buffer ahead of its play cursor, and the feeder thread.
 #include "engine/core/log.h"
+#include "engine/sound/music.h"
 #include "engine/sound/sound_state.h"
 #include "platform/kernel/clock.h"
 
@@ -296,6 +297,7 @@ void SoundFeederThread() {
         auto* record = static_cast<SoundRecord*>(node->data);
         if (record->active) RefillStreamSound(node->handle);
       }
+      FeedPlayersAndCapture();
     }
     LeaveSoundLock();
     platform::Sleep(30);

@@ -10,6 +10,8 @@ class DirectSound;
 class AudioOutput {
  public:
   virtual ~AudioOutput() = default;  // stops pulling before it returns
+  // Headless: whether everything due by the virtual clock has been rendered (tests wait for it).
+  virtual bool CaughtUp() const { return true; }
 };
 
 // sdl_audio_output.cpp: an SDL2 audio device at 44100 Hz 16-bit stereo, or SDL's dummy driver.

@@ -2,6 +2,7 @@
 #include "platform/audio/direct_sound.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/audio/audio_output.h"
@@ -211,8 +212,49 @@ void DirectSound::Render(int16_t* out, int frames) {
     if (!buffer->primary_ && buffer->voice_.playing) playing_.push_back(&buffer->voice_);
   }
   RenderVoices(playing_.data(), static_cast<int>(playing_.size()), out, frames);
+  const size_t samples = static_cast<size_t>(frames) * AUDIO_OUTPUT_CHANNELS;
+  for (AudioGenerator* generator : generators_) {
+    generated_.assign(samples, 0);
+    generator->Generate(generated_.data(), frames);
+    for (size_t i = 0; i < samples; ++i)
+      out[i] = static_cast<int16_t>(std::clamp(out[i] + generated_[i], -32768, 32767));
+  }
+  if (capture_tap_) captured_.insert(captured_.end(), out, out + samples);
   rendered_frames_ += frames;
 }
+
+void DirectSound::AttachGenerator(AudioGenerator* generator) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  generators_.push_back(generator);
+}
+
+void DirectSound::DetachGenerator(AudioGenerator* generator) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  generators_.erase(std::remove(generators_.begin(), generators_.end(), generator), generators_.end());
+}
+
+void DirectSound::SetCaptureTap(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  capture_tap_ = on;
+  if (!on) captured_.clear();
+}
+
+int DirectSound::TakeCapturedFrames(int16_t* out, int max_frames) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_t frames = std::min(captured_.size() / AUDIO_OUTPUT_CHANNELS, static_cast<size_t>(std::max(max_frames, 0)));
+  size_t samples = frames * AUDIO_OUTPUT_CHANNELS;
+  std::copy(captured_.begin(), captured_.begin() + static_cast<std::ptrdiff_t>(samples), out);
+  captured_.erase(captured_.begin(), captured_.begin() + static_cast<std::ptrdiff_t>(samples));
+  return static_cast<int>(frames);
+}
+
+namespace {
+std::atomic<DirectSound*> g_active_device{nullptr};
+}  // namespace
+
+DirectSound* DirectSound::Active() { return g_active_device.load(); }
+
+bool DirectSound::OutputCaughtUp() { return output_ == nullptr || output_->CaughtUp(); }
 
 int64_t DirectSound::RenderedFrames() {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -221,6 +263,8 @@ int64_t DirectSound::RenderedFrames() {
 
 uint32_t DirectSound::Release() {
   output_.reset();  // no more pulls from here on
+  DirectSound* self = this;
+  g_active_device.compare_exchange_strong(self, nullptr);
   delete this;
   return 0;
 }
@@ -239,6 +283,7 @@ int DirectSoundCreate(DirectSound** device, bool start_output) {
       *device = nullptr;
       return DSERR_NODRIVER;
     }
+    g_active_device.store(made);
   }
   *device = made;
   return DS_OK;

@@ -72,6 +72,13 @@ struct DSCAPS {
 class DirectSound;
 class AudioOutput;
 
+// A source of ready frames (16-bit stereo at the output rate) mixed in after the buffers: a sequencer.
+class AudioGenerator {
+ public:
+  virtual ~AudioGenerator() = default;
+  virtual void Generate(int16_t* out, int frames) = 0;  // called under the device's lock
+};
+
 // One buffer. Duplicates share the sample bytes and keep their own cursor, state, volume, pan and frequency.
 class DirectSoundBuffer {
  public:
@@ -125,6 +132,17 @@ class DirectSound {
   void Render(int16_t* out, int frames);
   int64_t RenderedFrames();
 
+  // Generators join the mix; a detach returns once the generator is out of it.
+  void AttachGenerator(AudioGenerator* generator);
+  void DetachGenerator(AudioGenerator* generator);
+  // While the tap is on every rendered frame is also kept, until taken (the capture of the output).
+  void SetCaptureTap(bool on);
+  int TakeCapturedFrames(int16_t* out, int max_frames);
+  // Whether the output has rendered all that is due (always, but for a headless output behind its clock).
+  bool OutputCaughtUp();
+  // The device whose output runs (made with start_output), or null.
+  static DirectSound* Active();
+
  private:
   friend class DirectSoundBuffer;
   friend int DirectSoundCreate(DirectSound** device, bool start_output);
@@ -134,6 +152,10 @@ class DirectSound {
   std::mutex mutex_;
   std::vector<DirectSoundBuffer*> buffers_;
   std::vector<MixVoice*> playing_;
+  std::vector<AudioGenerator*> generators_;
+  std::vector<int16_t> generated_;  // scratch
+  bool capture_tap_ = false;
+  std::vector<int16_t> captured_;
   std::unique_ptr<AudioOutput> output_;
   bool initialized_ = false;
   int64_t rendered_frames_ = 0;

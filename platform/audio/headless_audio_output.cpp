@@ -18,13 +18,14 @@ class HeadlessAudioOutput : public AudioOutput {
     stop_.store(true);
     thread_.join();
   }
+  bool CaughtUp() const override { return done_.load() >= Due(); }
 
  private:
   void Run() {
     std::vector<int16_t> scratch(kChunkFrames * AUDIO_OUTPUT_CHANNELS);
     int64_t done = 0;
     while (!stop_.load()) {
-      int64_t due = (VirtualClockNanoseconds() - start_ns_) * AUDIO_OUTPUT_RATE / 1000000000LL;
+      int64_t due = Due();
       if (due <= done) {
         Sleep(1);  // off the main thread this is a real sleep; it does not move the clock
         continue;
@@ -32,10 +33,14 @@ class HeadlessAudioOutput : public AudioOutput {
       int frames = static_cast<int>(due - done < kChunkFrames ? due - done : kChunkFrames);
       device_->Render(scratch.data(), frames);
       done += frames;
+      done_.store(done);
     }
   }
 
+  int64_t Due() const { return (VirtualClockNanoseconds() - start_ns_) * AUDIO_OUTPUT_RATE / 1000000000LL; }
+
   static constexpr int kChunkFrames = 1024;
+  std::atomic<int64_t> done_{0};
   DirectSound* device_;
   int64_t start_ns_;
   std::atomic<bool> stop_{false};

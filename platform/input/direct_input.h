@@ -19,6 +19,7 @@ inline constexpr int DIERR_OBJECTNOTFOUND = -5;
 inline constexpr int DIERR_UNPLUGGED = -6;
 inline constexpr int DIERR_NOTINITIALIZED = -7;
 inline constexpr int DIERR_DEVICENOTREG = -8;
+inline constexpr int DIERR_UNSUPPORTED = -9;
 
 inline constexpr uint32_t DIRECTINPUT_VERSION_7 = 0x0700;
 inline constexpr uint32_t DIRECTINPUT_VERSION_8 = 0x0800;
@@ -107,6 +108,9 @@ struct DIDEVICEINSTANCEA {
 using LPDIENUMDEVICESCALLBACKA = int (*)(const DIDEVICEINSTANCEA* instance, void* context);
 
 class DirectInput;
+class DirectInputEffect;
+struct DIEFFECT;
+enum class EffectGuid : uint32_t;
 
 // One device. The keyboard's state is 256 bytes indexed by the engine's key codes, bit 7 set while down;
 // a joypad's is DIJOYSTATE with its axes scaled to each axis's range and dead zone.
@@ -121,6 +125,8 @@ class DirectInputDevice {
   int Unacquire();
   int Poll();
   int GetDeviceState(uint32_t size, void* data);
+  // Joypads with rumble motors (force_feedback.cpp); DIERR_UNSUPPORTED without them.
+  int CreateEffect(EffectGuid guid, const DIEFFECT* effect, DirectInputEffect** out, void* outer);
   uint32_t Release();
 
  private:

@@ -3,6 +3,7 @@
 
 #include <SDL_scancode.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace tervalo::platform {
@@ -33,6 +34,15 @@ void DetachHeadlessJoypad(int id);
 void SetHeadlessJoypadAxis(int id, int axis, int value);  // -32768..32767
 void SetHeadlessJoypadButton(int id, int button, bool down);
 void SetHeadlessJoypadHat(int id, int hat, int position);  // SDL_HAT_* bits
+// Rumble motors: a pad has none until given them; it reports the levels last asked and how often.
+struct HeadlessRumble {
+  int calls;
+  uint16_t strong;
+  uint16_t weak;
+  uint32_t milliseconds;
+};
+void SetHeadlessJoypadRumble(int id, bool has_rumble);
+HeadlessRumble GetHeadlessJoypadRumble(int id);
 
 // Which DirectInput versions can be created (both, by default; either backend).
 void SetDirectInputVersionsAvailable(bool version7, bool version8);

@@ -20,6 +20,8 @@ struct HeadlessJoypad {
   int order;
   char name[SOURCE_NAME_SIZE];
   JoypadSnapshot state;
+  bool has_rumble;
+  HeadlessRumble rumble;
 };
 
 struct HeadlessInput {
@@ -184,6 +186,27 @@ int HeadlessJoypadName(int index, char* name, int size) {
 }
 
 int HeadlessJoypadAttached(int id) { return FindJoypad(id) != nullptr ? 1 : 0; }
+
+void SetHeadlessJoypadRumble(int id, bool has_rumble) {
+  if (HeadlessJoypad* joypad = FindJoypad(id)) joypad->has_rumble = has_rumble;
+}
+
+HeadlessRumble GetHeadlessJoypadRumble(int id) {
+  HeadlessJoypad* joypad = FindJoypad(id);
+  return joypad != nullptr ? joypad->rumble : HeadlessRumble{};
+}
+
+int HeadlessJoypadHasRumble(int id) {
+  HeadlessJoypad* joypad = FindJoypad(id);
+  return joypad != nullptr && joypad->has_rumble ? 1 : 0;
+}
+
+int HeadlessJoypadRumble(int id, uint16_t strong, uint16_t weak, uint32_t milliseconds) {
+  HeadlessJoypad* joypad = FindJoypad(id);
+  if (joypad == nullptr || !joypad->has_rumble) return -1;
+  joypad->rumble = {joypad->rumble.calls + 1, strong, weak, milliseconds};
+  return 0;
+}
 
 int HeadlessReadJoypad(int id, JoypadSnapshot* snapshot) {
   HeadlessJoypad* joypad = FindJoypad(id);

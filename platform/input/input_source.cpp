@@ -83,6 +83,10 @@ int SourceOpenJoypad(int id) {
 void SourceCloseJoypad(int id) {
   if (!IsHeadless()) SdlCloseJoypad(id);
 }
+int SourceJoypadHasRumble(int id) { return IsHeadless() ? HeadlessJoypadHasRumble(id) : SdlJoypadHasRumble(id); }
+int SourceJoypadRumble(int id, uint16_t strong, uint16_t weak, uint32_t milliseconds) {
+  return IsHeadless() ? HeadlessJoypadRumble(id, strong, weak, milliseconds) : SdlJoypadRumble(id, strong, weak, milliseconds);
+}
 int SourceReadJoypad(int id, JoypadSnapshot* snapshot) {
   return IsHeadless() ? HeadlessReadJoypad(id, snapshot) : SdlReadJoypad(id, snapshot);
 }

@@ -53,6 +53,9 @@ int SourceOpenJoypad(int id);                             // 0 or -1; reference 
 void SourceCloseJoypad(int id);
 int SourceReadJoypad(int id, JoypadSnapshot* snapshot);   // 0, or -1 when it is no longer attached
 void SourcePollJoypads();                                 // brings the joypads' state up to date
+// Rumble: the strong (low-frequency) and weak (high-frequency) motor, 0..65535, for a time; 0 or -1.
+int SourceJoypadHasRumble(int id);
+int SourceJoypadRumble(int id, uint16_t strong, uint16_t weak, uint32_t milliseconds);
 
 // Change notification: the event is set whenever the keyboard (or that joypad) changes.
 void SourceWatchKeyboard(DeviceEvent* event);
@@ -74,6 +77,8 @@ int SdlOpenJoypad(int id);
 void SdlCloseJoypad(int id);
 int SdlReadJoypad(int id, JoypadSnapshot* snapshot);
 void SdlPollJoypads();
+int SdlJoypadHasRumble(int id);
+int SdlJoypadRumble(int id, uint16_t strong, uint16_t weak, uint32_t milliseconds);
 
 void HeadlessReadKeys(uint8_t* down);
 int HeadlessJoypadCount();
@@ -81,5 +86,7 @@ int HeadlessJoypadIdAt(int index);
 int HeadlessJoypadName(int index, char* name, int size);
 int HeadlessReadJoypad(int id, JoypadSnapshot* snapshot);
 int HeadlessJoypadAttached(int id);
+int HeadlessJoypadHasRumble(int id);
+int HeadlessJoypadRumble(int id, uint16_t strong, uint16_t weak, uint32_t milliseconds);
 
 }  // namespace tervalo::platform

@@ -114,6 +114,16 @@ void SdlCloseJoypad(int id) {
   if (joystick != nullptr) SDL_JoystickClose(joystick);
 }
 
+int SdlJoypadHasRumble(int id) {
+  SDL_Joystick* joystick = SDL_JoystickFromInstanceID(id);
+  return joystick != nullptr && SDL_JoystickHasRumble(joystick) == SDL_TRUE ? 1 : 0;
+}
+
+int SdlJoypadRumble(int id, uint16_t strong, uint16_t weak, uint32_t milliseconds) {
+  SDL_Joystick* joystick = SDL_JoystickFromInstanceID(id);
+  return joystick != nullptr && SDL_JoystickRumble(joystick, strong, weak, milliseconds) == 0 ? 0 : -1;
+}
+
 int SdlReadJoypad(int id, JoypadSnapshot* snapshot) {
   SDL_Joystick* joystick = SDL_JoystickFromInstanceID(id);
   if (joystick == nullptr || !SDL_JoystickGetAttached(joystick)) return -1;

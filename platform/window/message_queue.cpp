@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "platform/kernel/thread.h"
+#include "platform/ime/ime.h"
+#include "platform/mci/mci.h"
 #include "platform/window/window_backend.h"
 #include "platform/winsock/winsock.h"
 
@@ -53,6 +55,7 @@ int PeekMessageA(MSG* message, HWND filter, UINT remove) {
   if (message == nullptr || !IsQueueThread()) return 0;
   ActiveWindowBackend().pump_events();
   PollAsyncSockets();
+  PollMciNotifications();
   {
     std::lock_guard<std::mutex> lock(g_queue_mutex);
     auto it = std::find_if(g_queue.begin(), g_queue.end(),
@@ -79,6 +82,7 @@ LRESULT DispatchMessageA(const MSG* message) {
     if (IsWindow(message->hwnd) != 0) procedure(message->hwnd, WM_TIMER, message->wParam, 0);
     return 0;
   }
+  PrepareImeMessage(*message);
   return SendMessageA(message->hwnd, message->message, message->wParam, message->lParam);
 }
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ime/ime.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/window/drop_files.h"
 #include "platform/window/sdl_video.h"
@@ -34,6 +35,7 @@ void SetNativeIcon(SDL_Window* native, HICON icon) {
 
 bool CreateNative(WindowRecord* window) {
   if (!EnsureSdlVideo()) return false;
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");  // long compositions whole, not cut at 32 bytes
   Uint32 flags = SDL_WINDOW_HIDDEN;
   // Only the hardware renderer needs a GL window; the software screen goes through SDL's framebuffer.
   if (AreOpenGlWindows()) {
@@ -204,11 +206,30 @@ void TranslateKey(const SDL_KeyboardEvent& event) {
   }
 }
 
+// Finished text: the result of a composition, or typed characters.
 void TranslateText(const SDL_TextInputEvent& event) {
   HWND window = WindowOf(event.windowID);
-  if (window == nullptr) return;
-  for (unsigned char byte : Utf8ToEngineText(event.text)) Post(window, WM_CHAR, byte, 0);
+  if (window != nullptr) ImeTextEntered(window, Utf8ToEngineText(event.text));
 }
+
+// A composition's text and its cursor (in characters) become the engine's bytes and a byte offset.
+void TranslateEditing(Uint32 window_id, const char* text, int cursor_chars) {
+  HWND window = WindowOf(window_id);
+  if (window == nullptr || text == nullptr) return;
+  if (text[0] == '\0') {
+    ImeCompositionCleared(window);
+    return;
+  }
+  const char* end = text;
+  for (int n = 0; *end != '\0' && n < cursor_chars; ++n) {
+    do ++end;
+    while ((static_cast<unsigned char>(*end) & 0xC0) == 0x80);
+  }
+  int cursor = static_cast<int>(Utf8ToEngineText(std::string(text, end).c_str()).size());
+  ImeCompositionChanged(window, Utf8ToEngineText(text), cursor);
+}
+
+void FinishImeOfWindow(WindowRecord* window, void*) { ImeFinishPump(window); }
 
 // Mouse positions in a full-screen window come back in the virtual screen's pixels.
 LPARAM MousePoint(uint32_t window_id, int x, int y) {
@@ -254,6 +275,11 @@ void PumpEvents() {
       case SDL_WINDOWEVENT: TranslateWindowEvent(event.window); break;
       case SDL_KEYDOWN: TranslateKey(event.key); break;
       case SDL_TEXTINPUT: TranslateText(event.text); break;
+      case SDL_TEXTEDITING: TranslateEditing(event.edit.windowID, event.edit.text, event.edit.start); break;
+      case SDL_TEXTEDITING_EXT:
+        TranslateEditing(event.editExt.windowID, event.editExt.text, event.editExt.start);
+        SDL_free(event.editExt.text);
+        break;
       case SDL_MOUSEMOTION: Post(WindowOf(event.motion.windowID), WM_MOUSEMOVE, 0, MousePoint(event.motion.windowID, event.motion.x, event.motion.y)); break;
       case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: TranslateButton(event.button); break;
       case SDL_MOUSEWHEEL: Post(WindowOf(event.wheel.windowID), WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(event.wheel.y * 120)) << 16, 0); break;
@@ -261,6 +287,7 @@ void PumpEvents() {
       default: break;
     }
   }
+  ForEachWindow(FinishImeOfWindow, nullptr);
 }
 
 // One lock file per class name under the user's runtime directory, held while a window of the class lives.

@@ -121,3 +121,28 @@ TEST(HandleList, InsertWalkAndRemove) {
   EXPECT_EQ(list.head.next, &list.tail);
   EXPECT_EQ(list.tail.prev, &list.head);
 }
+
+TEST(RingBuffer, WritesWrapAroundTheEndAndGrowWhenFull) {
+  const struct {
+    int size, read_offset;
+    std::string stored, written;
+    int size_after, write_offset_after;
+  } cases[] = {
+      {16, 4, "ab", "cdef", 16, 10},          // room in front
+      {16, 12, "ab", "cdefgh", 16, 4},        // wraps: two bytes at the end, four at the start
+      {16, 10, "abcdef", "ghijkl", 16, 6},    // the free room wraps too
+      {8, 2, "abcdef", "ghi", 3 + 6 * 3 / 2 + 1000, 9},  // too little room: grows, stored bytes first
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    RingBuffer ring = MakeRing(c.size, c.read_offset, c.stored);
+    ASSERT_EQ(WriteRingBuffer(&ring, c.written.data(), static_cast<int>(c.written.size())), 0);
+    EXPECT_EQ(ring.size, c.size_after);
+    EXPECT_EQ(ring.write_offset, c.write_offset_after);
+    EXPECT_EQ(ReadAll(&ring, ring.data_bytes), c.stored + c.written);
+    FreeRingBuffer(&ring);
+  }
+  RingBuffer ring{};
+  EXPECT_EQ(WriteRingBuffer(&ring, "x", -1), -1);
+  EXPECT_EQ(ring.data_bytes, 0);
+}

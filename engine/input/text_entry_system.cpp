@@ -1,0 +1,122 @@
+// text_entry_system.cpp -- text entry's start, its handles (made, found, deleted), selections and input flags.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/handle.h"
+#include "engine/core/log.h"
+#include "engine/core/tracked_memory.h"
+#include "engine/graphics/draw_target.h"
+#include "engine/input/input_state.h"
+#include "engine/input/text_entry.h"
+
+namespace tervalo {
+
+TextEntryState g_TextEntryState;
+
+int StartTextEntrySystem() {
+  WriteLogText("文字コードバッファの初期化を行います... ");
+  TextEntryState& state = g_TextEntryState;
+  std::memset(&state, 0, sizeof state);
+  static const int kColors[TEXT_ENTRY_COLOR_COUNT][3] = {
+      {255, 255, 255}, {255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {255, 255, 255},
+      {255, 0, 0},     {255, 255, 20},  {0, 0, 0},     {0, 0, 0},     {0, 0, 0},
+      {255, 255, 0},   {0, 0, 0},       {255, 255, 255}, {0, 0, 0},   {128, 128, 128}};
+  for (int i = 0; i < TEXT_ENTRY_COLOR_COUNT; ++i)
+    state.colors[i] = PackScreenColor(kColors[i][0], kColors[i][1], kColors[i][2]);
+  state.active_handle = -1;
+  state.second_handle = -1;
+  state.last_input_time = 0;
+  state.value_500 = 500;
+  state.input_time_flag = 1;
+  WriteLogText("完了しました\n");
+  return 0;
+}
+
+TextEntryRecord* GetTextEntryRecord(int handle) {
+  if (handle < 0 || HandleKindOf(handle) != HANDLE_KIND_TEXT_ENTRY) return nullptr;
+  int slot = HandleIndexOf(handle);
+  if (slot >= TEXT_ENTRY_SLOTS) return nullptr;
+  TextEntryRecord* record = &g_TextEntryState.records[slot];
+  if (record->used == 0 || record->check != HandleCheckOf(handle)) return nullptr;
+  return record;
+}
+
+int MakeTextEntryHandle(int max_length, int flags) {
+  TextEntryState& state = g_TextEntryState;
+  if (max_length < 1 || max_length > 65535) return -1;
+  int slot = 0;
+  while (slot < TEXT_ENTRY_SLOTS && state.records[slot].used != 0) ++slot;
+  if (slot == TEXT_ENTRY_SLOTS) return -1;
+  auto* text = static_cast<char*>(AllocTrackedMemoryZeroed(max_length + 1, __FILE__, __LINE__));
+  if (text == nullptr) return -1;
+  TextEntryRecord& record = state.records[slot];
+  record = TextEntryRecord{};
+  record.used = 1;
+  record.check = state.next_check;
+  state.next_check = (state.next_check + 1) % HANDLE_CHECK_LIMIT;
+  record.max_length = max_length;
+  record.selection_anchor = record.selection_end = -1;
+  record.text = text;
+  record.escape_cancels = (flags & TEXT_ENTRY_FLAG_ESCAPE_CANCELS) != 0 ? 1 : 0;
+  record.single_byte_only = (flags & TEXT_ENTRY_FLAG_SINGLE_BYTE) != 0 ? 1 : 0;
+  record.digits_only = (flags & TEXT_ENTRY_FLAG_DIGITS) != 0 ? 1 : 0;
+  int handle = MakeHandleValue(HANDLE_KIND_TEXT_ENTRY, record.check, slot);
+  state.active_handle = handle;
+  return handle;
+}
+
+namespace {
+
+bool AnyUsed() {
+  for (const TextEntryRecord& record : g_TextEntryState.records)
+    if (record.used != 0) return true;
+  return false;
+}
+
+void ClearRecord(TextEntryRecord* record) {
+  FreeTrackedMemory(record->text);
+  *record = TextEntryRecord{};
+}
+
+}  // namespace
+
+int DeleteTextEntryHandle(int handle) {
+  TextEntryRecord* record = GetTextEntryRecord(handle);
+  if (record == nullptr) return -1;
+  ClearRecord(record);
+  if (g_TextEntryState.active_handle == handle) g_TextEntryState.active_handle = -1;
+  if (!AnyUsed()) SetImeEnabled(0);
+  return 0;
+}
+
+int DeleteAllTextEntryHandles() {
+  for (TextEntryRecord& record : g_TextEntryState.records)
+    if (record.used != 0) ClearRecord(&record);
+  // The shared buffer is the candidate list, the one block the state itself owns.
+  FreeTrackedMemory(g_TextEntryState.candidate_list);
+  g_TextEntryState.candidate_list = nullptr;
+  g_TextEntryState.candidate_size = 0;
+  g_TextEntryState.active_handle = -1;
+  return 0;
+}
+
+int DeleteTextEntrySelection(TextEntryRecord* record) {
+  if (record->selection_anchor < 0 || record->selection_end < 0) return 0;
+  int low = std::min(record->selection_anchor, record->selection_end);
+  int high = std::max(record->selection_anchor, record->selection_end);
+  low = std::clamp(low, 0, record->length);
+  high = std::clamp(high, low, record->length);
+  std::memmove(record->text + low, record->text + high, static_cast<size_t>(record->length - high + 1));
+  record->length -= high - low;
+  record->cursor = low;
+  record->selection_anchor = record->selection_end = -1;
+  if (record->display_start > record->length) record->display_start = record->length;
+  return 0;
+}
+
+int SetInputFlagA() { return g_InputState.input_flag_a = 1, 0; }
+int ClearInputFlagA() { return g_InputState.input_flag_a = 0, 0; }
+int SetInputFlagB() { return g_InputState.input_flag_b = 1, 0; }
+int ClearInputFlagB() { return g_InputState.input_flag_b = 0, 0; }
+
+}  // namespace tervalo
