@@ -44,16 +44,31 @@ int DirectSoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** region1, uin
   uint32_t total = static_cast<uint32_t>(data_->bytes.size());
   if (offset >= total || bytes > total || bytes == 0) return DSERR_INVALIDPARAM;
   uint32_t first = std::min(bytes, total - offset);
-  *region1 = data_->bytes.data() + offset;
-  *size1 = first;
-  if (region2 != nullptr) *region2 = first < bytes ? data_->bytes.data() : nullptr;
-  if (size2 != nullptr) *size2 = bytes - first;
   if (first < bytes && (region2 == nullptr || size2 == nullptr)) return DSERR_INVALIDPARAM;
+  std::lock_guard<std::mutex> lock(device_->mutex_);
+  LockedSpan span{offset, first, std::vector<uint8_t>(bytes)};
+  std::memcpy(span.copy.data(), data_->bytes.data() + offset, first);
+  std::memcpy(span.copy.data() + first, data_->bytes.data(), bytes - first);
+  locked_.push_back(std::move(span));  // moving keeps the copy's storage where the caller points
+  uint8_t* copy = locked_.back().copy.data();
+  *region1 = copy;
+  *size1 = first;
+  if (region2 != nullptr) *region2 = first < bytes ? copy + first : nullptr;
+  if (size2 != nullptr) *size2 = bytes - first;
   return DS_OK;
 }
 
-int DirectSoundBuffer::Unlock(void* /*region1*/, uint32_t /*size1*/, void* /*region2*/, uint32_t /*size2*/) {
-  return primary_ ? DSERR_INVALIDCALL : DS_OK;
+int DirectSoundBuffer::Unlock(void* region1, uint32_t size1, void* /*region2*/, uint32_t size2) {
+  if (primary_) return DSERR_INVALIDCALL;
+  std::lock_guard<std::mutex> lock(device_->mutex_);
+  auto span = std::find_if(locked_.begin(), locked_.end(),
+                           [region1](const LockedSpan& s) { return s.copy.data() == region1; });
+  if (span == locked_.end()) return DSERR_INVALIDPARAM;
+  uint32_t wrapped = static_cast<uint32_t>(span->copy.size()) - span->first;
+  std::memcpy(data_->bytes.data() + span->offset, span->copy.data(), std::min(size1, span->first));
+  std::memcpy(data_->bytes.data(), span->copy.data() + span->first, std::min(size2, wrapped));
+  locked_.erase(span);
+  return DS_OK;
 }
 
 int DirectSoundBuffer::Play(uint32_t /*reserved1*/, uint32_t /*priority*/, uint32_t flags) {

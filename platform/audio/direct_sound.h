@@ -108,9 +108,19 @@ class DirectSoundBuffer {
   DirectSoundBuffer(DirectSound* device, bool primary, std::shared_ptr<SampleData> data);
   void UpdateMixSettings();  // under the device lock
 
+  // A locked span is a private copy that Unlock publishes under the device lock: the output thread mixes
+  // from the shared bytes at the same time, and must never read bytes while they are being written.
+  // Of two overlapping locks, the one unlocked last decides the shared bytes.
+  struct LockedSpan {
+    uint32_t offset;
+    uint32_t first;  // bytes up to the buffer's end; the rest wraps to its start
+    std::vector<uint8_t> copy;
+  };
+
   DirectSound* device_;
   bool primary_;
   std::shared_ptr<SampleData> data_;
+  std::vector<LockedSpan> locked_;
   MixVoice voice_{};
   int32_t volume_ = 0;
   int32_t pan_ = 0;

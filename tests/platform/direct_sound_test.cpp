@@ -1,6 +1,7 @@
 // direct_sound_test.cpp -- the sound device: buffers, duplicates, wrapped locks, play, stop, cursors, volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -65,11 +66,27 @@ TEST_F(DeviceTest, LockReturnsTheWrappedRegions) {
   ASSERT_EQ(buffer->Lock(24, 16, &p1, &n1, &p2, &n2, 0), DS_OK);
   EXPECT_EQ(n1, 8u);
   EXPECT_EQ(n2, 8u);
-  EXPECT_EQ(static_cast<uint8_t*>(p1) - static_cast<uint8_t*>(p2), 24);
-  ASSERT_EQ(buffer->Lock(4, 8, &p1, &n1, &p2, &n2, 0), DS_OK);
-  EXPECT_EQ(n1, 8u);
-  EXPECT_EQ(n2, 0u);
-  EXPECT_EQ(p2, nullptr);
+  std::memset(p1, 0x11, n1);
+  std::memset(p2, 0x22, n2);
+  void* q1 = nullptr;
+  void* q2 = nullptr;
+  uint32_t m1 = 0, m2 = 0;
+  ASSERT_EQ(buffer->Lock(12, 8, &q1, &m1, &q2, &m2, 0), DS_OK);  // a second lock before the first ends
+  EXPECT_EQ(m1, 8u);
+  EXPECT_EQ(m2, 0u);
+  EXPECT_EQ(q2, nullptr);
+  std::memset(q1, 0x33, m1);
+  EXPECT_EQ(buffer->Unlock(q1, m1, q2, m2), DS_OK);
+  EXPECT_EQ(buffer->Unlock(p1, n1, p2, n2), DS_OK);
+  EXPECT_NE(buffer->Unlock(p1, n1, p2, n2), DS_OK);  // already ended
+  // The first region is the end of the buffer, the second its start.
+  ASSERT_EQ(buffer->Lock(0, 32, &p1, &n1, &p2, &n2, 0), DS_OK);
+  std::vector<uint8_t> expected(32, 0);
+  std::fill(expected.begin(), expected.begin() + 8, 0x22);
+  std::fill(expected.begin() + 12, expected.begin() + 20, 0x33);
+  std::fill(expected.begin() + 24, expected.end(), 0x11);
+  EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(p1), static_cast<uint8_t*>(p1) + n1), expected);
+  buffer->Unlock(p1, 0, p2, 0);
   EXPECT_NE(buffer->Lock(32, 4, &p1, &n1, &p2, &n2, 0), DS_OK);
   EXPECT_NE(buffer->Lock(0, 33, &p1, &n1, &p2, &n2, 0), DS_OK);
 }
@@ -119,6 +136,7 @@ TEST_F(DeviceTest, DuplicatesShareDataButNotCursorsOrVolume) {
   ASSERT_EQ(original->Lock(6, 2, &p1, &n1, nullptr, nullptr, 0), DS_OK);
   int16_t loud = 100;
   std::memcpy(p1, &loud, 2);
+  ASSERT_EQ(original->Unlock(p1, n1, nullptr, 0), DS_OK);  // the write is heard once it is unlocked
   EXPECT_EQ(Render(1), (std::vector<int16_t>{100 + 2000, 100 + 2000}));
   original->Release();  // while the duplicate plays on
   EXPECT_EQ(Render(2), (std::vector<int16_t>{3000, 3000, 100, 100}));
