@@ -35,6 +35,9 @@
 // Sound: sound handles, loading, playing, stopping and volume.
 #include "engine/sound/sound.h"
 
+// Movies: movie handles, their frames, playing and suspending (a movie file read as a graphic opens one).
+#include "engine/movie/movie.h"
+
 // Input: keys and joypads.
 #include "engine/input/input.h"
 

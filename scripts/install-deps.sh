@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ pkg-config make
   libsdl2-dev libpng-dev libjpeg-dev zlib1g-dev libogg-dev libvorbis-dev libtheora-dev libmpg123-dev
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   xvfb xauth libgl1-mesa-dri libegl-dev libgl-dev
   libpixman-1-dev libbenchmark-dev libgtest-dev

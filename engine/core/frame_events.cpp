@@ -6,6 +6,7 @@
 #include "engine/input/input_system.h"
 #include "engine/input/joypad_vibration.h"
 #include "engine/input/text_entry.h"
+#include "engine/movie/movie.h"
 #include "engine/sound/music.h"
 #include "engine/network/network.h"
 #include "platform/kernel/clock.h"
@@ -73,7 +74,7 @@ void PumpMessages() {
     }
     if (!RunsFreely()) {
       PumpNetWorkMessages(1);
-      // movies: RepositionMovieOverlays() is connected here.
+      RepositionMovieOverlays();
       Sleep(1);
     }
     if (run.quit != 0 || !window_thread) return;

@@ -24,6 +24,7 @@
 #include "engine/file/arc_file.h"
 #include "engine/input/input_system.h"
 #include "engine/input/text_entry.h"
+#include "engine/movie/yuv_tables.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/window/display.h"
@@ -68,7 +69,7 @@ int StartUpEngineInner() {
   if (run.initialised != 0) return 0;
   g_SystemState.starting = 1;
   if (g_SystemState.window_mode == 0) CheckFullScreenSize();
-  // movies: BuildYuvConversionTables() is connected here.
+  BuildYuvConversionTables();
   // Another process running this program keeps its Log.txt in this folder: refuse before touching it.
   if (settings.allow_second_instance == 0 && settings.no_own_window == 0) {
     ChooseMainWindowClassName();

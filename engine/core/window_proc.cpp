@@ -19,6 +19,7 @@
 #include "engine/input/input_system.h"
 #include "engine/input/joypad_vibration.h"
 #include "engine/input/text_entry.h"
+#include "engine/movie/movie.h"
 #include "engine/network/network.h"
 #include "engine/sound/music.h"
 #include "platform/window/cursor.h"
@@ -69,14 +70,14 @@ void HandleActivation(HWND window, WPARAM wParam) {
     if (g_SystemState.window_mode == 0 && run.initialised != 0) {
       if (HighWord(static_cast<uintptr_t>(wParam)) == 0) RecoverGraphicsDevice();
       run.full_screen_lost = 0;
-      // movies: ResumeAllMovies() is connected here.
+      ResumeAllMovies();
     } else {
       if (g_GraphicsState.hardware_mode != 0 && Device() != nullptr) {
         EndDeviceScene();
         if (PresentScreen() != 0) RecoverGraphicsDevice();
       }
       if (settings.run_always == 0) {
-        // movies: ResumeAllMovies() is connected here.
+        ResumeAllMovies();
       }
     }
     ReacquireInputDevices();
@@ -95,11 +96,11 @@ void HandleActivation(HWND window, WPARAM wParam) {
         PostCloseOnce(window);
         finished = true;
       } else {
-        // movies: SuspendAllMovies() is connected here (a second suspension must be harmless).
+        SuspendAllMovies();  // a second suspension is harmless: a suspended movie is stopped
         run.full_screen_lost = 1;
       }
     } else if (settings.run_always == 0) {
-      // movies: SuspendAllMovies() is connected here (a second suspension must be harmless).
+      SuspendAllMovies();  // a second suspension is harmless: a suspended movie is stopped
       ReacquireInputDevices();
     } else {
       ReacquireInputDevices();
@@ -167,7 +168,7 @@ void HandleDisplayChange(HWND window, WPARAM wParam, LPARAM lParam) {
       PostCloseOnce(window);
       return;
     }
-    // movies: ResumeAllMovies() is connected here.
+    ResumeAllMovies();
   }
   run.display_changed = 1;
 }

@@ -8,6 +8,7 @@
 #include "engine/core/tracked_memory.h"
 #include "engine/file/kra_directory.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/sync.h"
 
 namespace tervalo {
 namespace {
@@ -21,6 +22,24 @@ bool EntryFitsArchive(const KraArchive* archive, const KraEntryFields& f, int64_
   if (f.packed_size < KRA_PACKED_HEAD_SIZE || data_offset + f.packed_size > archive->archive_size) return false;
   return int64_t{f.data_size} <= (int64_t{f.packed_size} - KRA_PACKED_HEAD_SIZE) * KRA_MAX_EXPANSION;
 }
+
+// An archive's file has one position. A seek and the read after it must not interleave with another
+// thread's: a movie's decode thread and the sound feeder read archives besides the main thread.
+class ArchiveReadLock {
+ public:
+  ArchiveReadLock() { platform::EnterCriticalSection(Section()); }
+  ~ArchiveReadLock() { platform::LeaveCriticalSection(Section()); }
+
+ private:
+  static platform::CRITICAL_SECTION* Section() {
+    static platform::CRITICAL_SECTION section = [] {
+      platform::CRITICAL_SECTION made;
+      platform::InitializeCriticalSection(&made);
+      return made;
+    }();
+    return &section;
+  }
+};
 
 void ReportBrokenFile() { WriteLogText("アーカイブ内のファイルのデータが壊れています\n"); }
 
@@ -79,6 +98,7 @@ int OpenKraFile(KraFileStream* stream, KraArchive* archive, const char* path, in
     return 0;
   }
   stream->packed_buffer = static_cast<uint8_t*>(AllocTrackedMemory(fields.packed_size, __FILE__, __LINE__));
+  ArchiveReadLock lock;
   if (stream->packed_buffer == nullptr || SeekPlainFile(archive->file, static_cast<int>(data_offset), 0) != 0) {
     FreeStreamBuffers(stream);
     return -1;
@@ -132,6 +152,7 @@ int ReadKraFile(KraFileStream* stream, void* buffer, int count) {
   } else if (archive->memory_image != 0) {
     std::memcpy(buffer, archive->image + stream->data_offset + stream->position, static_cast<size_t>(n));
   } else {
+    ArchiveReadLock lock;
     stream->pending_offset = stream->data_offset + stream->position;
     if (TellPlainFile(archive->file) != stream->pending_offset &&
         SeekPlainFile(archive->file, static_cast<int>(stream->pending_offset), 0) != 0) {

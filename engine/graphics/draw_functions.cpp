@@ -13,6 +13,7 @@
 #include "engine/graphics/graph_record.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/neighbours.h"
+#include "engine/movie/movie.h"
 
 namespace tervalo {
 
@@ -38,6 +39,8 @@ GraphRecord* CheckGraphForDraw(int graph, int* result) {
     return nullptr;
   }
   if (IsWindowActive() == 0) WaitWhileInactive();
+  // A movie graphic first takes the movie's current frame.
+  if (record->movie_handle != -1) RefreshMovieFrame(record->movie_handle, 0);
   return record;
 }
 

@@ -38,7 +38,7 @@ int ReadDividedGraphFile(const char* path, int count, int x_count, int y_count, 
   return MakeDivGraphsFromImageFile(path, count, x_count, y_count, width, height, handles, flag == 0 ? 1 : 0, 0);
 }
 
-int MakeGraphFromImageFile(const char* path, int transparent, int mirror, int /*movie_option*/) {
+int MakeGraphFromImageFile(const char* path, int transparent, int mirror, int movie_option) {
   if (g_GraphicsState.started == 0) return -1;
   WaitWhileInactive();
   GraphImage image;
@@ -59,10 +59,8 @@ int MakeGraphFromImageFile(const char* path, int transparent, int mirror, int /*
     return -1;
   }
   CloseFileHandle(file);
-  // The file exists but no image loader takes it. Movies have no subsystem yet, so no movie can open:
-  // the movie path fails here, before anything is opened or allocated.
-  WriteLogFormat("右記のグラフィックファイルのロードに失敗しました：%s ", path);
-  return -1;
+  // The file exists but no image loader takes it: it may be a movie.
+  return MakeMovieGraph(path, movie_option);
 }
 
 int MakeDivGraphsFromImageFile(const char* path, int count, int x_count, int y_count, int width, int height,

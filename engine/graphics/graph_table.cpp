@@ -9,6 +9,7 @@
 #include "engine/graphics/graph_textures.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/neighbours.h"
+#include "engine/movie/movie.h"
 
 namespace tervalo {
 
@@ -88,7 +89,7 @@ int ReleaseGraph(int graph, int /*flag*/) {
     SelectDeviceDrawTarget(nullptr);
     g_DrawState.draw_target = DRAW_TARGET_BACK;
   }
-  // Movies come with their own subsystem; no graphic holds one before then.
+  if (record->movie_handle != -1) DisposeMovie(record->movie_handle);
   FreeDrawTiles(record);
   if (record->store != nullptr) {
     if (record->store->request.software != 0) ReleaseMemImg(&record->view);

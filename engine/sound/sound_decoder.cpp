@@ -14,17 +14,18 @@ struct Probe {
   ProbeFunction open;
 };
 
-// The decoder that takes anything left over is not part of this build; the order ends before it.
 const Probe kProbes[] = {
     {DECODER_MASK_WAVE_PCM, &OpenWavePcmDecoder},
     {DECODER_MASK_WAVE_ACM, &OpenWaveAcmDecoder},
     {DECODER_MASK_OGG, &OpenOggDecoder},
     {DECODER_MASK_MP3, &OpenMp3AcmDecoder},
+    {DECODER_MASK_DSHOW, &OpenDShowDecoder},
 };
 
 void CloseKindState(SoundDecoderRecord* decoder) {
   if (decoder->kind == DECODER_KIND_ACM) CloseAcmDecoder(decoder);
   if (decoder->kind == DECODER_KIND_OGG) CloseOggDecoder(decoder);
+  if (decoder->kind == DECODER_KIND_DSHOW) CloseDShowDecoder(decoder);
 }
 
 // What the sound device plays: PCM, 1 or 2 channels of 8 or 16 bits, a consistent block and byte rate.
@@ -54,6 +55,7 @@ int RefillBlock(SoundDecoderRecord* decoder) {
     }
     case DECODER_KIND_ACM: return ConvertAcmStep(decoder);
     case DECODER_KIND_OGG: return DecodeOggBlock(decoder);
+    case DECODER_KIND_DSHOW: return RefillDShowBlock(decoder);
     default: return -1;
   }
 }
@@ -179,6 +181,14 @@ void SetDecoderPosition(SoundDecoderRecord* decoder, int frame) {
       decoder->bytes_in_block = 0;
       decoder->read_offset = 0;
       break;
+    case DECODER_KIND_DSHOW:
+      // Clamped to the block: a position past it reads as the end.
+      if (target > decoder->dshow.size) target = static_cast<int>(decoder->dshow.size);
+      decoder->pcm_position = target;
+      decoder->dshow.read_offset = target;
+      decoder->bytes_in_block = 0;
+      decoder->read_offset = 0;
+      break;
     default: break;
   }
   decoder->end = 0;
@@ -213,6 +223,7 @@ int GetDecoderOutputSize(SoundDecoderRecord* decoder) {
       }
       break;
     case DECODER_KIND_OGG: size = GetOggOutputSize(decoder); break;
+    case DECODER_KIND_DSHOW: size = decoder->dshow.size; break;
     default: break;
   }
   if (size < 0) size = 0;

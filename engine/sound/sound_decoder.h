@@ -43,6 +43,14 @@ struct OggDecoderState {
   int32_t bytes_per_sample;
 };
 
+// The whole data converted at open; the block is then served like a file.
+struct DShowDecoderState {
+  uint8_t* pcm;
+  int64_t capacity;
+  int64_t size;
+  int64_t read_offset;
+};
+
 struct SoundDecoderRecord {
   int32_t valid;
   int32_t end;
@@ -55,6 +63,7 @@ struct SoundDecoderRecord {
   WAVEFORMATEX pcm_format;
   AcmDecoderState acm;
   OggDecoderState ogg;
+  DShowDecoderState dshow;
   uint8_t* output_block;
   int32_t output_block_size;
   int32_t bytes_in_block;
@@ -103,6 +112,11 @@ int DecodeOggBlock(SoundDecoderRecord* decoder);
 void SeekOggDecoder(SoundDecoderRecord* decoder, int frame);
 int64_t GetOggOutputSize(SoundDecoderRecord* decoder);
 int CloseOggDecoder(SoundDecoderRecord* decoder);
+
+// Anything the filter graph decodes, converted whole at open.
+int OpenDShowDecoder(SoundDecoderRecord* decoder);
+int RefillDShowBlock(SoundDecoderRecord* decoder);
+void CloseDShowDecoder(SoundDecoderRecord* decoder);
 
 // Stream helpers shared by the probes.
 int ReadStreamBytes(SoundDecoderRecord* decoder, void* buffer, int bytes);  // bytes actually read

@@ -21,6 +21,9 @@ Bytes WaveWithBody(const Bytes& body, const Bytes& data) { return audio_fixtures
 
 void RunSoundDecoder(const uint8_t* data, size_t size) {
   if (size > 0x7FFFFFFF) return;
+  // The decoder of last resort hands data to the media framework's own decoders, which are not this
+  // program's code (the movie tests put mutated files through it).
+  SetSoundDecoderMask(DECODER_MASK_DSHOW);
   MemoryStream* memory = OpenMemoryStream(data, static_cast<int>(size));
   if (memory == nullptr) return;
   StreamReader reader{*GetMemoryStreamOps(), memory};

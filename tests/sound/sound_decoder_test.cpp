@@ -123,6 +123,8 @@ TEST(WaveDecoder, BadFilesAreRefusedOrCutShort) {
     int width;
   };
   const Case zeroed[] = {{"channels", 2, 2}, {"rate", 4, 4}, {"byte rate", 8, 4}, {"block align", 12, 2}};
+  // The filter graph, the decoder of last resort, reads some of these on its own: the WAVE decoders are meant.
+  SetSoundDecoderMask(DECODER_MASK_DSHOW);
   for (const Case& c : zeroed) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> body = PcmFormatBody(2, 8000, 16);
@@ -130,6 +132,7 @@ TEST(WaveDecoder, BadFilesAreRefusedOrCutShort) {
     OpenDecoder d(MakeWave(body, data));
     EXPECT_EQ(d.result(), -1);
   }
+  SetSoundDecoderMask(0);
   // A data chunk that claims more than the file holds gives what is there, in whole frames.
   std::vector<uint8_t> file = MakeWave(PcmFormatBody(2, 8000, 16), data);
   uint32_t huge = 0x7FFFFFF0;
@@ -260,11 +263,14 @@ TEST(WaveDecoder, ExtensiblePcmIsPcm) {
       MakeWave([] { std::vector<uint8_t> b = ExtensibleFormatBody(2, 16000, 16, 1); b.resize(18); b[16] = 0; return b; }(),
                data),  // no extra part
   };
+  // The filter graph, the decoder of last resort, reads some of these on its own: the WAVE decoders are meant.
+  SetSoundDecoderMask(DECODER_MASK_DSHOW);
   for (size_t i = 0; i < refused.size(); ++i) {
     SCOPED_TRACE(i);
     OpenDecoder d(refused[i]);
     EXPECT_EQ(d.result(), -1);
   }
+  SetSoundDecoderMask(0);
 }
 
 TEST(CompressedWaveDecoder, EachFormatMatchesLibsndfileWholeAndAfterSeeks) {
@@ -512,8 +518,13 @@ TEST(OggDecoder, MatchesVorbisfileWholeAndAfterSeeks) {
     SetDecoderPosition(d.get(), frame);
     EXPECT_EQ(d.Rest(3000), DecodeVorbisDirectly(ogg, frame));
   }
-  // Masked off, the Ogg decoder is not tried, and nothing else takes the file.
+  // Masked off, the Ogg decoder is not tried: the filter graph takes the file, and with it masked too
+  // nothing does.
   SetSoundDecoderMask(DECODER_MASK_OGG);
+  OpenDecoder by_graph(ogg);
+  ASSERT_EQ(by_graph.result(), 0);
+  EXPECT_EQ(by_graph.get()->kind, DECODER_KIND_DSHOW);
+  SetSoundDecoderMask(DECODER_MASK_OGG | DECODER_MASK_DSHOW);
   OpenDecoder masked(ogg);
   EXPECT_EQ(masked.result(), -1);
   SetSoundDecoderMask(0);
