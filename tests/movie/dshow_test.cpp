@@ -3,6 +3,10 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -136,14 +140,38 @@ class GraphMovieTest : public MovieTest {
     std::ifstream in(folder_ + "/Log.txt", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  static int TempFiles() {
+  // Temporary copies go to a folder of this test's own: other tests running beside it make files in /tmp.
+  void SetUp() override {
+    MovieTest::SetUp();
+    temp_folder_ = folder_ + "/temp";
+    ASSERT_EQ(mkdir(temp_folder_.c_str(), 0700), 0);
+    const char* saved = std::getenv("TMPDIR");
+    had_tmpdir_ = saved != nullptr;
+    if (had_tmpdir_) saved_tmpdir_ = saved;
+    setenv("TMPDIR", temp_folder_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (had_tmpdir_) {
+      setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+    rmdir(temp_folder_.c_str());
+    MovieTest::TearDown();
+  }
+
+  int TempFiles() const {
     int count = 0;
-    if (DIR* dir = opendir("/tmp")) {
-      while (dirent* entry = readdir(dir)) count += std::strncmp(entry->d_name, "tmp", 3) == 0;
+    if (DIR* dir = opendir(temp_folder_.c_str())) {
+      while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
       closedir(dir);
     }
     return count;
   }
+
+  std::string temp_folder_;
+  std::string saved_tmpdir_;
+  bool had_tmpdir_ = false;
 };
 
 int g_callbacks = 0;
