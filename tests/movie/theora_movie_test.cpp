@@ -6,6 +6,7 @@
 #include "engine/core/tracked_memory.h"
 #include "engine/sound/sound_state.h"
 #include "platform/kernel/clock.h"
+#include "support/audio_output_wait.h"
 
 namespace tervalo::testing {
 namespace {
@@ -170,6 +171,7 @@ TEST_F(MoviePlayTest, WithSoundFollowsThePlayTime) {
   EXPECT_EQ(GetSoundRecord(record->sound)->kind, 1);
   for (int step = 0; step < 4; ++step) {
     platform::AdvanceVirtualClock(330);
+    WaitOutputCaughtUp();
     int shown = Shown(graph);
     int64_t due = static_cast<int64_t>(GetSoundHandlePlayTime(record->sound)) * 1000 * 10 / 1000000;
     EXPECT_EQ(shown, std::min<int64_t>(due, 19));

@@ -14,9 +14,11 @@
 #include "platform/kernel/clock.h"
 #include "platform/mci/mci.h"
 #include "support/audio_codecs.h"
+#include "support/audio_output_wait.h"
 
 using namespace audio_fixtures;
 using namespace tervalo;
+using tervalo::testing::WaitOutputCaughtUp;
 
 namespace {
 
@@ -53,11 +55,6 @@ class MusicCaptureTest : public EngineTest {
     EngineTest::TearDown();
     std::remove("capture.wav");
     std::remove("tune.mid");
-  }
-  // The headless output renders as far as the virtual clock has gone, on its own thread: wait until it has.
-  static void WaitOutputCaughtUp() {
-    for (int round = 0; round < 10000 && !g_SoundState.direct_sound->OutputCaughtUp(); ++round) usleep(1000);
-    ASSERT_TRUE(g_SoundState.direct_sound->OutputCaughtUp());
   }
   // Captures while `during` runs (it moves the virtual clock); returns the captured file's bytes.
   template <typename During>
