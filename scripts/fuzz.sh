@@ -4,6 +4,7 @@
 # environment: FUZZ_DIR        corpora, findings and logs (default fuzz-work/; corpora grow across runs)
 #              FUZZ_PARALLEL   targets run at once (default: all of them)
 #              FUZZ_WORKERS    processes per target sharing its corpus (default 1)
+#              FUZZ_RUNS       each worker stops after this many executions (default: only the time limit)
 #              FUZZ_NICE       niceness of the fuzzing processes (default 19: the machine is shared)
 #              FUZZ_NO_BUILD=1 use build-fuzz/ as it is
 # Exits non-zero when any target found a crash, leak, timeout or out-of-memory input (kept in findings/).
@@ -49,6 +50,7 @@ run_target() {
   local options=(-max_total_time="$seconds" -timeout=30 -report_slow_units=30 -rss_limit_mb=2560 -malloc_limit_mb=32
                  -artifact_prefix="$findings/" -print_final_stats=1)
   [ -f "$dict" ] && options+=(-dict="$dict")
+  [ -n "${FUZZ_RUNS:-}" ] && options+=(-runs="$FUZZ_RUNS")
   local w
   for ((w = 0; w < workers; w++)); do
     TERVALO_FUZZ_TARGET=$t nice -n "$niceness" $bin "${options[@]}" "$corpus" "$seeds" >"$dir/logs/$t-$w.log" 2>&1 &

@@ -36,6 +36,7 @@ void StartFontText();
 void RunFontText(const uint8_t* data, size_t size);
 void StartNetworkFraming();
 void RunNetworkFraming(const uint8_t* data, size_t size);
+void RunTheoraMovie(const uint8_t* data, size_t size);
 
 std::vector<Bytes> BmpSeeds();
 std::vector<Bytes> TgaSeeds();
@@ -51,5 +52,6 @@ std::vector<Bytes> OggSeeds();
 std::vector<Bytes> MapSeeds();
 std::vector<Bytes> FontSeeds();
 std::vector<Bytes> NetworkSeeds();
+std::vector<Bytes> MovieSeeds();
 
 }  // namespace tervalo::fuzz

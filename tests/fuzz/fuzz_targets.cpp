@@ -20,6 +20,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"map", RunRoundMap, MapSeeds, nullptr},
     {"font", RunFontText, FontSeeds, StartFontText},
     {"network", RunNetworkFraming, NetworkSeeds, StartNetworkFraming},
+    {"movie", RunTheoraMovie, MovieSeeds, nullptr},
     {nullptr, nullptr, nullptr, nullptr},
 };
 
