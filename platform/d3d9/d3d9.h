@@ -52,12 +52,14 @@ class IDirect3DVolumeTexture9 : public IDirect3DBaseTexture9 {
 
 class IDirect3DVertexBuffer9 : public IUnknown {
  public:
+  virtual HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) = 0;
   virtual HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) = 0;
   virtual HRESULT Unlock() = 0;
 };
 
 class IDirect3DIndexBuffer9 : public IUnknown {
  public:
+  virtual HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) = 0;
   virtual HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) = 0;
   virtual HRESULT Unlock() = 0;
 };

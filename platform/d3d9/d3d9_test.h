@@ -13,6 +13,8 @@ struct D3D9TestSwitches {
   bool no_blend_op = false;           // D3DPMISCCAPS_BLENDOP not reported (D3DRS_BLENDOP then ignored)
   bool square_only = false;           // D3DPTEXTURECAPS_SQUAREONLY reported, non-square textures refused
   bool create_device_fails = false;   // CreateDevice(Ex) fails with D3DERR_NOTAVAILABLE
+  int buffers_before_failure = -1;    // >= 0: after that many vertex/index buffers (counted in create_buffer)
+                                      // further creations fail with D3DERR_OUTOFVIDEOMEMORY
 };
 
 // Set before the objects are made; they read the switches at each call.
@@ -38,6 +40,7 @@ struct D3D9CallCounts {
   int begin_scene;
   int end_scene;
   int programs_built;  // texture-stage programs compiled (cache misses)
+  int create_buffer;   // Create(Vertex|Index)Buffer calls with valid arguments
 };
 D3D9CallCounts GetD3D9CallCounts();
 void ResetD3D9CallCounts();

@@ -44,7 +44,7 @@ inline constexpr D3DFORMAT D3DFMT_UNKNOWN = 0, D3DFMT_R8G8B8 = 20, D3DFMT_A8R8G8
                            D3DFMT_R3G3B2 = 27, D3DFMT_A8 = 28, D3DFMT_A8R3G3B2 = 29, D3DFMT_X4R4G4B4 = 30,
                            D3DFMT_A2B10G10R10 = 31, D3DFMT_A8B8G8R8 = 32, D3DFMT_X8B8G8R8 = 33,
                            D3DFMT_A2R10G10B10 = 35, D3DFMT_D32 = 71, D3DFMT_D24S8 = 75, D3DFMT_D24X8 = 77,
-                           D3DFMT_D16 = 80, D3DFMT_INDEX16 = 101, D3DFMT_INDEX32 = 102;
+                           D3DFMT_D16 = 80, D3DFMT_VERTEXDATA = 100, D3DFMT_INDEX16 = 101, D3DFMT_INDEX32 = 102;
 inline constexpr D3DFORMAT D3DFMT_DXT1 = MakeFourCC('D', 'X', 'T', '1'), D3DFMT_DXT2 = MakeFourCC('D', 'X', 'T', '2'),
                            D3DFMT_DXT3 = MakeFourCC('D', 'X', 'T', '3'), D3DFMT_DXT4 = MakeFourCC('D', 'X', 'T', '4'),
                            D3DFMT_DXT5 = MakeFourCC('D', 'X', 'T', '5');
@@ -169,6 +169,8 @@ inline constexpr D3DPRIMITIVETYPE D3DPT_POINTLIST = 1, D3DPT_LINELIST = 2, D3DPT
 inline constexpr DWORD D3DFVF_XYZ = 0x2, D3DFVF_XYZRHW = 0x4, D3DFVF_POSITION_MASK = 0xE, D3DFVF_NORMAL = 0x10,
                        D3DFVF_DIFFUSE = 0x40, D3DFVF_SPECULAR = 0x80, D3DFVF_TEXCOUNT_MASK = 0xF00,
                        D3DFVF_TEXCOUNT_SHIFT = 8, D3DFVF_TEX1 = 0x100, D3DFVF_TEX2 = 0x200;
+// Four floats for texture-coordinate set i: this value shifted left by 16 + 2 i.
+inline constexpr DWORD D3DFVF_TEXTUREFORMAT4 = 2;
 
 // Vertex declarations.
 struct D3DVERTEXELEMENT9 {
@@ -247,6 +249,23 @@ struct D3DSURFACE_DESC {
   DWORD MultiSampleQuality;
   UINT Width;
   UINT Height;
+};
+
+struct D3DVERTEXBUFFER_DESC {
+  D3DFORMAT Format;
+  D3DRESOURCETYPE Type;
+  DWORD Usage;
+  D3DPOOL Pool;
+  UINT Size;
+  DWORD FVF;
+};
+
+struct D3DINDEXBUFFER_DESC {
+  D3DFORMAT Format;
+  D3DRESOURCETYPE Type;
+  DWORD Usage;
+  D3DPOOL Pool;
+  UINT Size;
 };
 
 struct D3DRASTER_STATUS {

@@ -229,19 +229,37 @@ HRESULT GlDevice::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT 
   return Hand<IDirect3DVolumeTexture9>(made, made->Create(), texture);
 }
 
-HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD, DWORD, D3DPOOL, IDirect3DVertexBuffer9** buffer, void*) {
+namespace {
+
+// Counts a buffer creation; false when the tests' switch makes this one fail.
+bool BufferCreationAllowed() {
+  int made = ++Counts().create_buffer;
+  int allowed = Switches().buffers_before_failure;
+  return allowed < 0 || made <= allowed;
+}
+
+}  // namespace
+
+HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                     IDirect3DVertexBuffer9** buffer, void*) {
   if (buffer == nullptr || length == 0 || length > (1u << 26)) return D3DERR_INVALIDCALL;
-  *buffer = new GlVertexBuffer(length);
+  *buffer = nullptr;
+  if (!BufferCreationAllowed()) return D3DERR_OUTOFVIDEOMEMORY;
+  auto* made = new GlVertexBuffer(length, usage, pool);
+  made->fvf = fvf;
+  *buffer = made;
   return D3D_OK;
 }
 
-HRESULT GlDevice::CreateIndexBuffer(UINT length, DWORD, D3DFORMAT format, D3DPOOL, IDirect3DIndexBuffer9** buffer,
-                                    void*) {
+HRESULT GlDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                    IDirect3DIndexBuffer9** buffer, void*) {
   if (buffer == nullptr || length == 0 || length > (1u << 26) ||
       (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) {
     return D3DERR_INVALIDCALL;
   }
-  auto* made = new GlIndexBuffer(length);
+  *buffer = nullptr;
+  if (!BufferCreationAllowed()) return D3DERR_OUTOFVIDEOMEMORY;
+  auto* made = new GlIndexBuffer(length, usage, pool);
   made->format = format;
   *buffer = made;
   return D3D_OK;

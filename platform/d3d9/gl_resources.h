@@ -119,7 +119,17 @@ class GlVolumeTexture final : public RefCounted<IDirect3DVolumeTexture9> {
 template <class Interface>
 class MemoryBuffer final : public RefCounted<Interface> {
  public:
-  explicit MemoryBuffer(UINT length) : bytes_(length, 0) {}
+  MemoryBuffer(UINT length, DWORD usage, D3DPOOL pool) : usage_(usage), pool_(pool), bytes_(length, 0) {}
+  HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+    if (desc == nullptr) return D3DERR_INVALIDCALL;
+    *desc = D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage_, pool_, Size(), fvf};
+    return D3D_OK;
+  }
+  HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) {
+    if (desc == nullptr) return D3DERR_INVALIDCALL;
+    *desc = D3DINDEXBUFFER_DESC{format, D3DRTYPE_INDEXBUFFER, usage_, pool_, Size()};
+    return D3D_OK;
+  }
   HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override {
     if (data == nullptr || offset > bytes_.size() || (size != 0 && size > bytes_.size() - offset)) {
       return D3DERR_INVALIDCALL;
@@ -130,8 +140,13 @@ class MemoryBuffer final : public RefCounted<Interface> {
   HRESULT Unlock() override { return D3D_OK; }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   D3DFORMAT format = D3DFMT_UNKNOWN;  // index buffers: INDEX16 or INDEX32
+  DWORD fvf = 0;                      // vertex buffers
 
  private:
+  UINT Size() const { return static_cast<UINT>(bytes_.size()); }
+
+  DWORD usage_;
+  D3DPOOL pool_;
   std::vector<uint8_t> bytes_;
 };
 using GlVertexBuffer = MemoryBuffer<IDirect3DVertexBuffer9>;

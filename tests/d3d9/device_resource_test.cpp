@@ -276,5 +276,59 @@ TEST_F(DeviceTest, TargetsMadeAfterOthersWereReleasedReceiveTheirOwnDraws) {
   back->Release();
 }
 
+// Buffers report what they were made with, keep what is written through a lock, and the failure switch
+// lets a given number of creations through.
+TEST_F(DeviceTest, BuffersDescribeThemselvesAndTheFailureSwitchCountsCreations) {
+  const DWORD fvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+  IDirect3DVertexBuffer9* vertices = nullptr;
+  ASSERT_EQ(device_->CreateVertexBuffer(96, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, fvf, D3DPOOL_DEFAULT, &vertices,
+                                        nullptr),
+            D3D_OK);
+  D3DVERTEXBUFFER_DESC vd{};
+  ASSERT_EQ(vertices->GetDesc(&vd), D3D_OK);
+  EXPECT_EQ(vd.Format, D3DFMT_VERTEXDATA);
+  EXPECT_EQ(vd.Type, D3DRTYPE_VERTEXBUFFER);
+  EXPECT_EQ(vd.Usage, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC);
+  EXPECT_EQ(vd.Pool, D3DPOOL_DEFAULT);
+  EXPECT_EQ(vd.Size, 96u);
+  EXPECT_EQ(vd.FVF, fvf);
+  void* data = nullptr;
+  ASSERT_EQ(vertices->Lock(90, 6, &data, 0), D3D_OK);
+  std::memcpy(data, "abcdef", 6);
+  vertices->Unlock();
+  ASSERT_EQ(vertices->Lock(0, 0, &data, 0), D3D_OK);
+  EXPECT_EQ(std::memcmp(static_cast<uint8_t*>(data) + 90, "abcdef", 6), 0);
+  vertices->Unlock();
+  EXPECT_EQ(vertices->Lock(90, 7, &data, 0), D3DERR_INVALIDCALL);  // past the end
+
+  IDirect3DIndexBuffer9* indices = nullptr;
+  ASSERT_EQ(device_->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &indices, nullptr),
+            D3D_OK);
+  D3DINDEXBUFFER_DESC id{};
+  ASSERT_EQ(indices->GetDesc(&id), D3D_OK);
+  EXPECT_EQ(id.Format, D3DFMT_INDEX16);
+  EXPECT_EQ(id.Type, D3DRTYPE_INDEXBUFFER);
+  EXPECT_EQ(id.Usage, D3DUSAGE_WRITEONLY);
+  EXPECT_EQ(id.Size, 12u);
+
+  // Two buffers are made so far: one more goes through, then every creation fails.
+  D3D9TestSwitches switches;
+  switches.buffers_before_failure = 3;
+  SetD3D9TestSwitches(switches);
+  EXPECT_EQ(GetD3D9CallCounts().create_buffer, 2);
+  IDirect3DVertexBuffer9* third = nullptr;
+  IDirect3DVertexBuffer9* fourth = nullptr;
+  IDirect3DIndexBuffer9* fifth = nullptr;
+  EXPECT_EQ(device_->CreateVertexBuffer(4, 0, 0, D3DPOOL_DEFAULT, &third, nullptr), D3D_OK);
+  EXPECT_EQ(device_->CreateVertexBuffer(4, 0, 0, D3DPOOL_DEFAULT, &fourth, nullptr), D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(fourth, nullptr);
+  EXPECT_EQ(device_->CreateIndexBuffer(4, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &fifth, nullptr),
+            D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(fifth, nullptr);
+  EXPECT_EQ(third->Release(), 0u);
+  EXPECT_EQ(indices->Release(), 0u);
+  EXPECT_EQ(vertices->Release(), 0u);
+}
+
 }  // namespace
 }  // namespace tervalo::platform
