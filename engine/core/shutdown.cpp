@@ -12,6 +12,7 @@
 #include "engine/core/window_helpers.h"
 #include "engine/file/arc_file.h"
 #include "engine/graphics/graphics_system.h"
+#include "engine/graphics/model_tables.h"
 #include "engine/image/memimg.h"
 #include "engine/sound/music.h"
 #include "engine/sound/sound.h"
@@ -87,7 +88,7 @@ int ShutDownEngineInner() {
   EndScreenLog();
   ShutDownNetWork();
   DeleteCurrentMusic();
-  // graphics: EndModelSystem() is connected here.
+  EndModelSystem();
   EndGraphicsSystem();
   EndInputSystem();
   EndSoundSystem();

@@ -11,6 +11,7 @@
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/graphics_system.h"
+#include "engine/graphics/model_tables.h"
 #include "engine/graphics/renderer_choice.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/sound/sound.h"
@@ -141,7 +142,7 @@ int StartUpEngineInner() {
   SelectDrawTarget(DRAW_TARGET_BACK);
   SelectDrawTarget(DRAW_TARGET_FRONT);
   if (settings.skip_graphics == 0) {
-    // graphics: StartModelSystem() is connected here.
+    StartModelSystem();
   }
   g_SystemState.starting = 0;
   return 0;

@@ -14,6 +14,7 @@
 #include "engine/graphics/graph_transfer.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/graphics_state.h"
+#include "engine/graphics/model_tables.h"
 #include "engine/graphics/neighbours.h"
 #include "engine/graphics/present.h"
 #include "engine/input/input_system.h"
@@ -70,7 +71,7 @@ int RunGraphReload() {
   } else {
     ReloadGraphsFromFiles();
   }
-  // models: RebuildModelTextures() is connected here once the model tables are built.
+  RebuildModelTextures();
   RebuildAllFonts();
   return 0;
 }
@@ -137,11 +138,13 @@ int RebuildGraphicsDevice(int mode, int width, int height, int color_bits, int r
   }
   if (mode == 1) {
     ReloadGraphsFromFiles();
+    RebuildModelTextures();
     RebuildAllFonts();
   } else {
     RunGraphReload();
   }
   ReapplyBaseDeviceStates();
+  RebuildAllModelBaseBuffers();
   s.lights.lights_resend = 1;
   if (mode == 0) {
     const RECT& area = g.requested_draw_area;

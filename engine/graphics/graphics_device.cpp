@@ -8,6 +8,7 @@
 #include "engine/graphics/renderer_choice.h"
 #include "engine/graphics/shaders.h"
 #include "engine/graphics/graphics_state.h"
+#include "engine/graphics/model_tables.h"
 #include "engine/graphics/neighbours.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/core/window_mode.h"
@@ -191,6 +192,7 @@ int CreateSoftwarePrimaryImage() {
 
 int ReleaseGraphicsDevice() {
   GraphicsState& s = g_GraphicsState;
+  ReleaseAllModelBuffers();
   ReleaseBuiltInShaders();
   bool changed_display = s.hardware_mode == 0 || s.scaled_output != 0 || s.emulate_320x240 != 0 ||
                          s.emulate_320x240_setting != 0;
