@@ -42,13 +42,9 @@ TEST_F(DeviceTest, AlphaOnlyTexturesAreOfferedForSamplingNotForRendering) {
 }
 
 TEST_F(DeviceTest, AlphaOnlyTexturesSampleAsBlackWithTheirAlpha) {
-  IDirect3DTexture9* target = nullptr;
-  ASSERT_EQ(device_->CreateTexture(4, 2, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
-            D3D_OK);
   IDirect3DSurface9* surface = nullptr;
-  ASSERT_EQ(target->GetSurfaceLevel(0, &surface), D3D_OK);
-  ASSERT_EQ(device_->SetRenderTarget(0, surface), D3D_OK);
-  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  IDirect3DTexture9* target = TargetTexture(4, 2, &surface);
+  ASSERT_NE(target, nullptr);
   IDirect3DTexture9* alpha = MakeAlphaTexture(device_);
   ASSERT_NE(alpha, nullptr);
   Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
