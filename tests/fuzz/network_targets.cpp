@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,15 +23,32 @@ namespace {
 
 int g_port = 0;
 
-// Frames until the condition holds, each giving the kernel a moment; bounded, so a lost event ends an input.
+// Frames until the condition holds, each giving the kernel a moment; bounded by a second of real time (not a
+// count of rounds: on a loaded machine an accept can take longer than any fixed count), so a lost event ends
+// an input.
 template <typename Condition>
 bool FramesUntil(Condition condition) {
-  for (int round = 0; round < 400; ++round) {
+  timespec start{}, now{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  do {
     if (condition()) return true;
     ProcessFrameEvents();
     usleep(100);
-  }
+    clock_gettime(CLOCK_MONOTONIC, &now);
+  } while ((now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec) < 1000000000LL);
   return condition();
+}
+
+// Drops every connection but the listener: one accepted after its input gave up waiting would otherwise be
+// counted against the next input. Dropped at once: a close waits up to a second for a cut body, and the
+// peer has nothing more to send.
+void DropConnections() {
+  for (HandleLink* link = g_NetWorkState.live.head.next; link != &g_NetWorkState.live.tail;) {
+    HandleLink* next = link->next;
+    int slot = HandleIndexOf(link->handle);
+    if (slot != NETWORK_LISTENER_SLOT) DropNetWorkRecord(slot);
+    link = next;
+  }
 }
 
 }  // namespace
@@ -60,6 +78,7 @@ void RunNetworkFraming(const uint8_t* data, size_t size) {
   if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       !FramesUntil([&] { return g_NetWorkState.live_count == before + 1; })) {
     if (fd >= 0) close(fd);
+    DropConnections();
     return;
   }
   const int handle = g_NetWorkState.live.head.next->handle;
@@ -78,8 +97,7 @@ void RunNetworkFraming(const uint8_t* data, size_t size) {
   for (int guard = 0; guard < 4096 && GetNetWorkDataLength(handle) > 0; ++guard) {
     if (NetWorkRecv(handle, buffer, static_cast<int>(sizeof buffer)) <= 0) break;
   }
-  // Dropped at once: a close waits up to a second for a cut body, and the peer has nothing more to send.
-  if (GetNetWorkRecord(handle) != nullptr) DropNetWorkRecord(HandleIndexOf(handle));
+  DropConnections();
   close(fd);
 }
 
