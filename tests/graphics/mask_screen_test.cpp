@@ -105,6 +105,22 @@ TEST_F(MaskScreenTest, HandlesAreReleasedOnceAndAllAtTheEnd) {
   EXPECT_NE(Log().find("Alloc num:0"), std::string::npos);
 }
 
+// A window move with the front screen as target switches the mask screen off and back to what was asked
+// for: on stays on, off stays off.
+TEST_F(MaskScreenTest, AWindowMoveLeavesTheMaskScreenAsAskedFor) {
+  ASSERT_NO_FATAL_FAILURE(Start(false, 64, 48, 32, 32));
+  ASSERT_EQ(CreateMaskScreen(), 0);
+  ASSERT_EQ(SelectDrawTarget(DRAW_TARGET_FRONT), 0);
+  for (int flag : {1, 0, 1}) {
+    SCOPED_TRACE(flag);
+    ASSERT_EQ(EnableMaskScreen(flag), 0);
+    platform::SendMessageA(GetMainHwnd(), platform::WM_MOVE, 0, platform::MakeLParam(30, 40));
+    EXPECT_EQ(IsMaskScreenRequested(), flag);
+    EXPECT_EQ(IsMaskScreenEnabled(), flag == 1);
+    EXPECT_EQ(g_GraphicsState.software_target == &g_MaskScreenState.soft_screen, flag == 1);
+  }
+}
+
 // Software screens of both depths: all-zero bytes change nothing; set bytes keep the target (the other
 // bytes do with the reversal word). The quadrilateral's last column is copied back too.
 TEST_F(MaskScreenTest, SoftwareFramesKeepTheTargetWhereTheMaskSaysSo) {
