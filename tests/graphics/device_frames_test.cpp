@@ -150,20 +150,23 @@ TEST_F(DeviceFramesTest, SubtractEmulationMatchesAndLeavesTheSettings) {
   });
 }
 
-// Through the mask screen: all-zero bytes, then both kinds of mask regions, then the same reversed.
+// Through the mask screen (text too: its glyphs go through the mask twice on the device): all-zero bytes,
+// then both kinds of mask regions, then the same reversed.
 TEST_F(DeviceFramesTest, MaskedFramesAgreeWithBothKindsOfRegions) {
   for (const DepthCase& c : kDepths) {
     for (int step = 0; step < 3; ++step) {
       SCOPED_TRACE(step);
       ExpectSameFrames(c.bits, c.desktop_bits, c.tolerance, [step] {
         int sprite = MakeMaskSprite();
+        int font = CreateFontToHandle(nullptr, 16, -1, 0, -1, -1, 0, -1, -1);
         ASSERT_GE(sprite, 0);
+        ASSERT_GE(font, 0);
         ASSERT_EQ(CreateMaskScreen(), 0);
         if (step > 0) {
           ASSERT_NO_FATAL_FAILURE(FillMaskRegions());
         }
         SetMaskReversal(step == 2 ? 1 : 0);
-        ASSERT_NO_FATAL_FAILURE(DrawMaskFrame(sprite, -1, true));
+        ASSERT_NO_FATAL_FAILURE(DrawMaskFrame(sprite, font, true));
         SetMaskReversal(0);
       });
     }
