@@ -222,5 +222,29 @@ TEST_F(MaskScreenTest, TheMaskScreenComesBackAfterALostDevice) {
   EXPECT_NE(Log().find("Alloc num:0"), std::string::npos);
 }
 
+// A rebuild that gets no device goes on in software: the mask surfaces went with the device, so the
+// draws go straight to the screen rather than through anything released.
+TEST_F(MaskScreenTest, ARebuildWithoutADeviceDrawsStraight) {
+  ASSERT_NO_FATAL_FAILURE(Start(true, 64, 48, 32, 32));
+  ASSERT_EQ(CreateMaskScreen(), 0);
+  ASSERT_NO_FATAL_FAILURE(FillMaskRegions());
+  ASSERT_EQ(EnableMaskScreen(1), 0);
+  ASSERT_TRUE(IsMaskScreenEnabled());
+  platform::D3D9TestSwitches switches;
+  switches.create_device_fails = true;
+  platform::SetD3D9TestSwitches(switches);
+  platform::LoseD3D9Devices();
+  ASSERT_EQ(RecoverGraphicsDevice(), 0);
+  ASSERT_EQ(g_GraphicsState.hardware_mode, 0);
+  EXPECT_FALSE(IsMaskScreenEnabled());
+  EXPECT_EQ(g_MaskScreenState.mask_bytes, nullptr);
+  EXPECT_EQ(EnableMaskScreen(1), -1);
+  ASSERT_EQ(DrawColorRect(0, 0, 64, 48, PackScreenColor(90, 90, 90), 1), 0);
+  ASSERT_EQ(PresentScreen(), 0);
+  EXPECT_EQ(LastFrame().At(5, 5), 0x5A5A5Au);  // under a set mask byte, drawn all the same
+  ShutDownEngine();
+  EXPECT_NE(Log().find("Alloc num:0"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tervalo::testing
