@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/core/handle.h"
@@ -182,6 +183,39 @@ TEST_F(MaskScreenTest, ATargetWiderThanTheScreenIsDrawnOnlyWhereTheMaskScreenRea
     EXPECT_EQ(f.At(63, 15), 0xFFFFFFu);
     EXPECT_EQ(f.At(0, 20), 0x000000u);
     EXPECT_EQ(f.At(40, 26), 0x000000u);
+  }
+}
+
+// The copy back goes only between images of one pixel size, 2 or 4 bytes: a target of another size keeps its
+// pixels (and nothing is read or written at the wrong stride).
+TEST_F(MaskScreenTest, OnlyTargetsOfTheMaskScreensPixelSizeAreCopiedBackTo) {
+  struct Case {
+    int format;
+    bool copied;
+  };
+  const Case cases[] = {{MEMIMG_FORMAT_RGB565, true}, {MEMIMG_FORMAT_XRGB8888, false}, {MEMIMG_FORMAT_MONO8, false}};
+  ASSERT_NO_FATAL_FAILURE(Start(false, 64, 48, 16, 16));
+  ASSERT_EQ(CreateMaskScreen(), 0);
+  ASSERT_EQ(EnableMaskScreen(1), 0);
+  WipeMemImg(&g_MaskScreenState.soft_screen, nullptr, 0x1234);
+  MEMIMG* screen = g_GraphicsState.software_screen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    MEMIMG target{};
+    ASSERT_EQ(CreateMemImg(&target, 64, 48, -1, 0, c.format, 0, 0, 0, nullptr), 0);
+    WipeMemImg(&target, nullptr, 0x77);
+    g_GraphicsState.software_screen = &target;  // the image behind the mask for this draw
+    EXPECT_EQ(EndMaskedDraw(RECT{-8, -8, 100, 100}), 0);
+    g_GraphicsState.software_screen = screen;
+    int bytes = target.body->layout->bytes_per_pixel;
+    for (int y : {0, 47}) {
+      for (int x : {0, 63}) {
+        uint32_t value = 0;
+        std::memcpy(&value, target.pixels + y * target.body->pitch + x * bytes, bytes);
+        EXPECT_EQ(value, c.copied ? 0x1234u : 0x77u) << x << "," << y;
+      }
+    }
+    ReleaseMemImg(&target);
   }
 }
 
