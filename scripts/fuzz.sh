@@ -5,6 +5,7 @@
 #              FUZZ_PARALLEL   targets run at once (default: all of them)
 #              FUZZ_WORKERS    processes per target sharing its corpus (default 1)
 #              FUZZ_RUNS       each worker stops after this many executions (default: only the time limit)
+#              TERVALO_FUZZ_ALLOC_MB  the engine's allocations above this fail (default 32; long campaigns: 1)
 #              FUZZ_NICE       niceness of the fuzzing processes (default 19: the machine is shared)
 #              FUZZ_NO_BUILD=1 use build-fuzz/ as it is
 # Exits non-zero when any target found a crash, leak, timeout or out-of-memory input (kept in findings/).

@@ -5,8 +5,10 @@
 #include "engine/core/graphics_link.h"
 #include "engine/graphics/d3d_device.h"
 #include "engine/graphics/draw_settings.h"
+#include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/graphics_system.h"
+#include "engine/graphics/mask_screen.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/core/log.h"
 #include "engine/core/system_state.h"
@@ -180,8 +182,13 @@ int UpdateClientPlacement(LPARAM move_lparam) {
   on_screen.top = static_cast<int16_t>(HighWord(static_cast<uintptr_t>(move_lparam)));
   on_screen.right = on_screen.left + client.right - client.left;
   on_screen.bottom = on_screen.top + client.bottom - client.top;
-  // graphics: with the front screen as draw target, EnableMaskScreen(0) then EnableMaskScreen(IsMaskScreenRequested())
-  // is connected here (masks come later).
+  // With the front screen as draw target the mask screen is switched off and back to what was asked for
+  // (read first: switching it off stores 0 as the request).
+  if (GetDrawTarget() == DRAW_TARGET_FRONT) {
+    int requested = IsMaskScreenRequested();
+    EnableMaskScreen(0);
+    EnableMaskScreen(requested);
+  }
   if (g_GraphicsState.started != 0) {
     const RECT& area = g_GraphicsState.requested_draw_area;
     SetDrawClipRect(area.left, area.top, area.right, area.bottom);

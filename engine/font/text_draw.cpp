@@ -9,18 +9,12 @@
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
+#include "engine/graphics/mask_screen.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/image/memimg.h"
 #include "engine/softrender/softrender.h"
 
 namespace tervalo {
-
-namespace {
-
-// Masked drawing belongs to a layer this build does not have: the mask screen is never on.
-bool MaskScreenOn() { return false; }
-
-}  // namespace
 
 int DrawFontTextByTexture(int handle, const char* text, int x, int y, uint32_t color, uint32_t outline_color,
                           int vertical) {
@@ -96,16 +90,21 @@ int DrawFontString(int x, int y, const char* text, uint32_t color, int handle, u
   WaitWhileInactive();
   int parameter = 0;
   bool subtract = GetBlendMode(&parameter) == BLEND_MODE_SUBTRACT;
-  if ((subtract && texture) || MaskScreenOn() || GetDrawTarget() == DRAW_TARGET_FRONT) {
+  bool masked = IsMaskScreenEnabled();
+  RECT rect{};
+  if ((subtract && texture) || masked || GetDrawTarget() == DRAW_TARGET_FRONT) {
     RECT clip{};
     GetDrawClipRect(&clip);
     int size = QueryFontSize(handle);
-    RECT rect = vertical == 0 ? RECT{x, y, clip.right, y + size + 3} : RECT{x, y, x + size + 3, clip.bottom};
+    rect = vertical == 0 ? RECT{x, y, clip.right, y + size + 3} : RECT{x, y, x + size + 3, clip.bottom};
     if (rect.left >= clip.right) return 0;
   }
+  if (masked) BeginMaskedDraw(rect);
   // Every device here has the subtract operation, so no draw needs the subtract emulation.
-  if (texture) return DrawFontTextByTexture(handle, text, x, y, color, outline_color, vertical);
-  return DrawFontTextByMemImg(handle, text, x, y, color, outline_color, vertical);
+  int result = texture ? DrawFontTextByTexture(handle, text, x, y, color, outline_color, vertical)
+                       : DrawFontTextByMemImg(handle, text, x, y, color, outline_color, vertical);
+  if (masked) EndMaskedDraw(rect);
+  return result;
 }
 
 }  // namespace tervalo

@@ -14,6 +14,7 @@
 #include "engine/graphics/graph_transfer.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/graphics_state.h"
+#include "engine/graphics/mask_screen.h"
 #include "engine/graphics/model_tables.h"
 #include "engine/graphics/neighbours.h"
 #include "engine/graphics/present.h"
@@ -104,7 +105,10 @@ int ReloadGraphsFromFiles() {
 int RebuildGraphicsDevice(int mode, int width, int height, int color_bits, int refresh) {
   GraphicsState& g = g_GraphicsState;
   bool was_hardware = g.hardware_mode != 0;
-  if (was_hardware) ReleaseAllGraphTextures();
+  if (was_hardware) {
+    ReleaseMaskSurfaces();
+    ReleaseAllGraphTextures();
+  }
   ReleaseGraphicsDevice();
   if (mode == 1) {
     if (width != -1) g.screen_width = width;
@@ -125,6 +129,7 @@ int RebuildGraphicsDevice(int mode, int width, int height, int color_bits, int r
     return 0;
   }
   CreateAllGraphTextures();
+  RemakeMaskScreen();
   DrawState& s = g_DrawState;
   Matrix4F view = s.view;
   Matrix4F projection = s.projection;

@@ -15,6 +15,21 @@ using namespace platform;
 
 namespace {
 
+// A new device starts with its own stage states: what the cache held of the old one no longer holds.
+void ForgetStageStates() {
+  DeviceStateCache& c = g_DeviceStateCache;
+  c.stages_in_use = 0;
+  for (TextureStageRecord& stage : c.stages) {
+    stage = TextureStageRecord{};
+    stage.alpha_arg1 = D3DTA_TEXTURE;
+    stage.alpha_arg2 = D3DTA_DIFFUSE;
+    stage.alpha_op = D3DTOP_DISABLE;
+    stage.color_arg1 = D3DTA_TEXTURE;
+    stage.color_arg2 = D3DTA_DIFFUSE;
+    stage.color_op = D3DTOP_DISABLE;
+  }
+}
+
 DeviceStateCache& Cache() { return g_DeviceStateCache; }
 
 DWORD FloatBits(float f) {
@@ -126,16 +141,7 @@ int InitDeviceStates() {
   c.alpha_test_enable = c.alpha_ref = c.alpha_func = c.alpha_blend_enable = 0;
   c.texture_factor = 0;
   c.source_blend = c.destination_blend = c.blend_op = 0;
-  c.stages_in_use = 0;
-  for (TextureStageRecord& stage : c.stages) {
-    stage = TextureStageRecord{};
-    stage.alpha_arg1 = D3DTA_TEXTURE;
-    stage.alpha_arg2 = D3DTA_DIFFUSE;
-    stage.alpha_op = D3DTOP_DISABLE;
-    stage.color_arg1 = D3DTA_TEXTURE;
-    stage.color_arg2 = D3DTA_DIFFUSE;
-    stage.color_op = D3DTOP_DISABLE;
-  }
+  ForgetStageStates();
   c.render_target = g_DeviceRecord.back_buffer;
   c.viewport = D3DVIEWPORT9{0, 0, static_cast<DWORD>(g_GraphicsState.screen_width),
                             static_cast<DWORD>(g_GraphicsState.screen_height), 0.0f, 1.0f};
@@ -196,6 +202,7 @@ int ReapplyDeviceStates() {
   d->SetRenderState(D3DRS_DITHERENABLE, 0);
   c.resend = 1;
   c.draw_texture = nullptr;
+  ForgetStageStates();
   g_VertexBatch.count = 0;
   g_VertexBatch.write = g_VertexBatch.buffers[g_VertexBatch.format_kind];
   SetDeviceBlendMode(c.blend_mode, c.texture_alpha, c.alpha_test);

@@ -22,21 +22,20 @@ struct TargetLock {
 };
 TargetLock g_lock = {};
 
-// The surface drawing goes to now.
-IDirect3DSurface9* TargetSurface() {
-  GraphRecord* record = IsScreenDrawTarget(g_DrawState.draw_target) ? nullptr : LookupGraphRecord(g_DrawState.draw_target);
-  if (record != nullptr && IsHardwareStore(record->store) && record->draw_tile_count > 0) {
-    return record->draw_tiles[0].tile->surface;
-  }
-  return g_DeviceRecord.sub_back_buffer != nullptr ? g_DeviceRecord.sub_back_buffer : g_DeviceRecord.back_buffer;
-}
-
 void CloseScene() {
   FlushVertexBatch();
   EndDeviceScene();
 }
 
 }  // namespace
+
+IDirect3DSurface9* DeviceTargetSurface() {
+  GraphRecord* record = IsScreenDrawTarget(g_DrawState.draw_target) ? nullptr : LookupGraphRecord(g_DrawState.draw_target);
+  if (record != nullptr && IsHardwareStore(record->store) && record->draw_tile_count > 0) {
+    return record->draw_tiles[0].tile->surface;
+  }
+  return g_DeviceRecord.sub_back_buffer != nullptr ? g_DeviceRecord.sub_back_buffer : g_DeviceRecord.back_buffer;
+}
 
 int SelectDeviceDrawTarget(const GraphRecord* record) {
   DeviceStateCache& c = g_DeviceStateCache;
@@ -80,7 +79,7 @@ int LockDeviceDrawTarget(const RECT* rect, GraphImage* image) {
   IDirect3DDevice9* d = Device();
   if (d == nullptr || g_lock.locked != nullptr) return -1;
   CloseScene();
-  IDirect3DSurface9* surface = TargetSurface();
+  IDirect3DSurface9* surface = DeviceTargetSurface();
   if (surface == nullptr) return -1;
   D3DSURFACE_DESC desc{};
   surface->GetDesc(&desc);
@@ -139,7 +138,7 @@ int CopyDeviceDrawTargetToGraph(const RECT& rect, GraphRecord* record) {
   GraphOriginalImage* store = record->store;
   if (store->request.drawable != 0) {
     RECT destination{0, 0, record->width, record->height};
-    d->StretchRect(TargetSurface(), &rect, record->draw_tiles[0].tile->surface, &destination, D3DTEXF_NONE);
+    d->StretchRect(DeviceTargetSurface(), &rect, record->draw_tiles[0].tile->surface, &destination, D3DTEXF_NONE);
     return 0;
   }
   GraphImage image;

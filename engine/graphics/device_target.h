@@ -8,6 +8,8 @@ namespace tervalo {
 
 struct GraphImage;
 
+// The surface of the selected draw target itself (never the mask screen).
+platform::IDirect3DSurface9* DeviceTargetSurface();
 int SelectDeviceDrawTarget(const GraphRecord* record);
 int ClearDeviceDrawTarget(const RECT* rect);
 int LockDeviceDrawTarget(const RECT* rect, GraphImage* image);

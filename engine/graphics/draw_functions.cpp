@@ -1,4 +1,4 @@
-// draw_functions.cpp -- the common draw sequence (checks, waiting while inactive) around the software back ends.
+// draw_functions.cpp -- the common draw sequence (checks, waiting while inactive, the mask hooks) around the back ends.
 #include "engine/graphics/draw_functions.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "engine/graphics/vertex_batch.h"
 #include "engine/graphics/graph_record.h"
 #include "engine/graphics/graphics_state.h"
+#include "engine/graphics/mask_screen.h"
 #include "engine/graphics/neighbours.h"
 #include "engine/movie/movie.h"
 
@@ -79,6 +80,16 @@ int DrawOnDevice(const RECT& rect, Draw draw) {
   return result;
 }
 
+// With the mask screen on, the draw lands in its copy of the target and goes back through the mask.
+template <typename Draw>
+int MaskedDraw(const RECT& rect, Draw draw) {
+  if (!IsMaskScreenEnabled()) return draw();
+  BeginMaskedDraw(rect);
+  int result = draw();
+  EndMaskedDraw(rect);
+  return result;
+}
+
 // One half of the subtract emulation: the rectangle is inverted with a white box.
 void InvertRectForSubtract(const RECT& rect) {
   DrawState& s = g_DrawState;
@@ -106,13 +117,16 @@ int StretchedDraw(int x1, int y1, int x2, int y2, float fx1, float fy1, float fx
   int result = 0;
   GraphRecord* record = BeginGraphDraw(graph, &result);
   if (record == nullptr) return result;
+  RECT rect = Ordered(x1, y1, x2, y2);
   if (IsHardwareStore(record->store)) {
     if (!PlaceableCorners({fx1, fy1, fx2, fy2})) return 0;
-    return DrawOnDevice(Ordered(x1, y1, x2, y2), [&] {
-      return QueueGraphStretchedQuads(x1, y1, x2, y2, fx1, fy1, fx2, fy2, record, transparent, int_coords);
+    return MaskedDraw(rect, [&] {
+      return DrawOnDevice(rect, [&] {
+        return QueueGraphStretchedQuads(x1, y1, x2, y2, fx1, fy1, fx2, fy2, record, transparent, int_coords);
+      });
     });
   }
-  return SoftBlitGraphStretched(x1, y1, x2, y2, record, transparent);
+  return MaskedDraw(rect, [&] { return SoftBlitGraphStretched(x1, y1, x2, y2, record, transparent); });
 }
 
 }  // namespace
@@ -140,13 +154,15 @@ int BlitGraph(int x, int y, int graph, int transparent) {
   int result = 0;
   GraphRecord* record = BeginGraphDraw(graph, &result);
   if (record == nullptr) return result;
+  RECT rect{x, y, x + record->width, y + record->height};
   if (IsHardwareStore(record->store)) {
-    RECT rect{x, y, x + record->width, y + record->height};
-    return DrawOnDevice(rect, [&] {
-      return QueueGraphQuads(record, x, y, static_cast<float>(x), static_cast<float>(y), transparent, 1);
+    return MaskedDraw(rect, [&] {
+      return DrawOnDevice(rect, [&] {
+        return QueueGraphQuads(record, x, y, static_cast<float>(x), static_cast<float>(y), transparent, 1);
+      });
     });
   }
-  return SoftBlitGraph(x, y, record, transparent);
+  return MaskedDraw(rect, [&] { return SoftBlitGraph(x, y, record, transparent); });
 }
 
 int BlitGraphStretched(int x1, int y1, int x2, int y2, int graph, int transparent) {
@@ -213,20 +229,26 @@ int BlitGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, f
   if (record == nullptr) return result;
   // Corners arrive clockwise (top-left, top-right, bottom-right, bottom-left); the back ends take
   // top-left, top-right, bottom-left, bottom-right.
-  if (IsHardwareStore(record->store)) {
-    if (!PlaceableCorners({x1, y1, x2, y2, x3, y3, x4, y4})) return 0;
-    int xs[4] = {FloatToInt(x1), FloatToInt(x2), FloatToInt(x3), FloatToInt(x4)};
-    int ys[4] = {FloatToInt(y1), FloatToInt(y2), FloatToInt(y3), FloatToInt(y4)};
-    RECT rect{16777215, 16777215, 0, 0};
-    for (int i = 0; i < 4; ++i) {
-      rect.left = std::min(rect.left, xs[i]);
-      rect.top = std::min(rect.top, ys[i]);
-      rect.right = std::max(rect.right, xs[i]);
-      rect.bottom = std::max(rect.bottom, ys[i]);
-    }
-    return DrawOnDevice(rect, [&] { return DrawGraphQuadD3D(x1, y1, x2, y2, x4, y4, x3, y3, record, transparent); });
+  bool device = IsHardwareStore(record->store);
+  if (device && !PlaceableCorners({x1, y1, x2, y2, x3, y3, x4, y4})) return 0;
+  int xs[4] = {FloatToInt(x1), FloatToInt(x2), FloatToInt(x3), FloatToInt(x4)};
+  int ys[4] = {FloatToInt(y1), FloatToInt(y2), FloatToInt(y3), FloatToInt(y4)};
+  RECT rect{16777215, 16777215, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    rect.left = std::min(rect.left, xs[i]);
+    rect.top = std::min(rect.top, ys[i]);
+    rect.right = std::max(rect.right, xs[i]);
+    rect.bottom = std::max(rect.bottom, ys[i]);
   }
-  return SoftBlitGraphQuad(x1, y1, x2, y2, x4, y4, x3, y3, record, transparent);
+  // The rasteriser lights the pixels on a quadrilateral's right and bottom corners too: the masked copy
+  // takes one more column and row, or they would stay in the mask screen.
+  RECT masked{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
+  if (device) {
+    return MaskedDraw(masked, [&] {
+      return DrawOnDevice(rect, [&] { return DrawGraphQuadD3D(x1, y1, x2, y2, x4, y4, x3, y3, record, transparent); });
+    });
+  }
+  return MaskedDraw(masked, [&] { return SoftBlitGraphQuad(x1, y1, x2, y2, x4, y4, x3, y3, record, transparent); });
 }
 
 int BlitGraphPartStretchedF(float x1, float y1, float x2, float y2, int source_x, int source_y, int width,
@@ -241,20 +263,22 @@ int DrawFilledRect(int x1, int y1, int x2, int y2, uint32_t color) {
   if (!HasTarget()) return -1;
   if (DrawingIsOff()) return 0;
   if (IsWindowActive() == 0) WaitWhileInactive();
+  RECT rect = Ordered(x1, y1, x2, y2);
   if (g_GraphicsState.hardware_mode != 0) {
-    return DrawOnDevice(Ordered(x1, y1, x2, y2), [&] { return QueueFilledRect(x1, y1, x2, y2, color); });
+    return MaskedDraw(rect, [&] { return DrawOnDevice(rect, [&] { return QueueFilledRect(x1, y1, x2, y2, color); }); });
   }
-  return SoftFillRect(x1, y1, x2, y2, color);
+  return MaskedDraw(rect, [&] { return SoftFillRect(x1, y1, x2, y2, color); });
 }
 
 int DrawOutlineRect(int x1, int y1, int x2, int y2, uint32_t color) {
   if (!HasTarget()) return -1;
   if (DrawingIsOff()) return 0;
   if (IsWindowActive() == 0) WaitWhileInactive();
+  RECT rect = Ordered(x1, y1, x2, y2);
   if (g_GraphicsState.hardware_mode != 0) {
-    return DrawOnDevice(Ordered(x1, y1, x2, y2), [&] { return QueueOutlineRect(x1, y1, x2, y2, color); });
+    return MaskedDraw(rect, [&] { return DrawOnDevice(rect, [&] { return QueueOutlineRect(x1, y1, x2, y2, color); }); });
   }
-  return SoftDrawOutlineRect(x1, y1, x2, y2, color);
+  return MaskedDraw(rect, [&] { return SoftDrawOutlineRect(x1, y1, x2, y2, color); });
 }
 
 int DrawColorRect(int x1, int y1, int x2, int y2, uint32_t color, int fill) {

@@ -9,6 +9,7 @@
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graph_textures.h"
 #include "engine/graphics/lights.h"
+#include "engine/graphics/mask_screen.h"
 #include "engine/graphics/vertex_batch.h"
 #include "engine/graphics/graph_record.h"
 #include "engine/graphics/graphics_state.h"
@@ -289,6 +290,9 @@ int ResetDrawState() {
   SetFogColor(255, 255, 255);
   SetFogRange(0.0f, DRAW_STATE_RESET_FOG_END);
   s.viewport_scale = 1.0f;
+  // The mask screen is asked for from the start; it draws only once something makes it.
+  g_MaskScreenState.requested = 1;
+  g_MaskScreenState.enabled = 0;
   s.draw_target = DRAW_TARGET_BACK;
   SelectDrawTarget(DRAW_TARGET_FRONT);
   int width = 0;

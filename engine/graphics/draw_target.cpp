@@ -6,6 +6,7 @@
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/graph_record.h"
 #include "engine/graphics/graphics_state.h"
+#include "engine/graphics/mask_screen.h"
 #include "engine/graphics/neighbours.h"
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_info.h"
@@ -50,6 +51,9 @@ int SelectDrawTarget(int target) {
     record = LookupGraphRecord(target);
     if (record == nullptr || record->store == nullptr || record->store->request.drawable == 0) return -1;
   }
+  // The new target is chosen with the mask screen off; the switch comes back on over it at the end.
+  int mask_switch = IsMaskScreenRequested();
+  EnableMaskScreen(0);
   if (g_GraphicsState.hardware_mode != 0) {
     SelectDeviceDrawTarget(record);
   } else {
@@ -69,6 +73,7 @@ int SelectDrawTarget(int target) {
   // whole screen, as selecting the back screen would.
   if (!same_size && SetDrawClipRect(0, 0, width, height) != 0) ApplyDrawArea(0, 0, width, height, width, height);
   ResetCameraForTarget(width, height);
+  EnableMaskScreen(mask_switch);
   return 0;
 }
 

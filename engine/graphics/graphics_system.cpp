@@ -10,6 +10,7 @@
 #include "engine/graphics/device_state_cache.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/lights.h"
+#include "engine/graphics/mask_screen.h"
 #include "engine/graphics/shaders.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/neighbours.h"
@@ -83,6 +84,8 @@ int EndGraphicsSystem() {
   if (s.started != 0) {
     ReleaseAllGraphs(0);
     DeleteAllUserShaders();
+    ReleaseMaskScreen();
+    ReleaseAllMaskHandles();
     DeleteAllLights();
     DeleteDefaultLight();
     StopFrontTargetTimer();

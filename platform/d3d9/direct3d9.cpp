@@ -13,7 +13,7 @@ namespace d3d9 {
 
 bool IsTextureFormat(D3DFORMAT format) {
   return format == D3DFMT_R5G6B5 || format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8 ||
-         format == D3DFMT_A1R5G5B5 || format == D3DFMT_A4R4G4B4;
+         format == D3DFMT_A1R5G5B5 || format == D3DFMT_A4R4G4B4 || format == D3DFMT_A8;
 }
 
 bool IsRenderTargetFormat(D3DFORMAT format) {
@@ -31,6 +31,8 @@ int BytesPerPixel(D3DFORMAT format) {
     case D3DFMT_A4R4G4B4:
     case D3DFMT_D16:
       return 2;
+    case D3DFMT_A8:
+      return 1;
     default:
       return 0;
   }

@@ -18,6 +18,9 @@ GlFormat GlFormatOf(D3DFORMAT format) {
       return {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
     case D3DFMT_A4R4G4B4:
       return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+    case D3DFMT_A8:
+      // One channel in OpenGL; the texture's swizzle makes it sample as (0, 0, 0, alpha).
+      return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
     default:
       return {0, 0, 0};
   }
@@ -38,6 +41,8 @@ uint32_t PackColor(D3DCOLOR color, D3DFORMAT format) {
       return 0x8000u | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
     case D3DFMT_A4R4G4B4:
       return (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
+    case D3DFMT_A8:
+      return a;
     default:
       return 0;
   }

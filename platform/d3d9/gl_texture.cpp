@@ -59,6 +59,13 @@ bool GlTexture::Create() {
     gl.BindTexture(GL_TEXTURE_2D, texture_);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(level_count_ - 1));
+    if (format_ == D3DFMT_A8) {
+      // Alpha-only: the one stored channel reads as alpha, the colour as black.
+      gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ZERO);
+      gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ZERO);
+      gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ZERO);
+      gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+    }
   }
   std::vector<uint8_t> zeros;
   for (UINT i = 0; i < level_count_; ++i) {

@@ -169,6 +169,20 @@ class DeviceTest : public ::testing::Test {
     device_->SetTextureStageState(stage, D3DTSS_ALPHAARG2, alpha2);
   }
 
+  // An A8R8G8B8 render-target texture made the current target, culling off; its level 0 in `surface`.
+  IDirect3DTexture9* TargetTexture(int width, int height, IDirect3DSurface9** surface) {
+    IDirect3DTexture9* target = nullptr;
+    EXPECT_EQ(device_->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                     nullptr),
+              D3D_OK);
+    *surface = nullptr;
+    if (target == nullptr) return nullptr;
+    EXPECT_EQ(target->GetSurfaceLevel(0, surface), D3D_OK);
+    EXPECT_EQ(device_->SetRenderTarget(0, *surface), D3D_OK);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    return target;
+  }
+
   void ClearTo(D3DCOLOR color) { ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, color, 1.0f, 0), D3D_OK); }
 
   HWND window_ = nullptr;

@@ -22,13 +22,9 @@ const FormatCase kFormats[] = {
 };
 
 TEST_F(DeviceTest, EveryTextureFormatSurvivesLockUploadAndSampling) {
-  IDirect3DTexture9* target = nullptr;
-  ASSERT_EQ(device_->CreateTexture(2, 2, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
-            D3D_OK);
   IDirect3DSurface9* target_surface = nullptr;
-  ASSERT_EQ(target->GetSurfaceLevel(0, &target_surface), D3D_OK);
-  ASSERT_EQ(device_->SetRenderTarget(0, target_surface), D3D_OK);
-  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  IDirect3DTexture9* target = TargetTexture(2, 2, &target_surface);
+  ASSERT_NE(target, nullptr);
   Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
   for (const FormatCase& c : kFormats) {
     IDirect3DTexture9* texture =

@@ -17,6 +17,10 @@ namespace {
 
 constexpr int kMaxEntries = 48;
 constexpr int kMaxDepth = 4;
+// Entries visited in one input, over all folders: a hostile tree of folders that name each other would
+// otherwise be walked 48^4 times, and a campaign's time goes to one input instead of millions.
+constexpr int kMaxVisits = 32;
+int g_visits = 0;
 
 void ReadWholeAndInPieces(KraArchive* archive, const std::string& path) {
   KraFileStream stream;
@@ -47,6 +51,7 @@ void WalkFolder(KraArchive* archive, const std::string& folder, int depth) {
   } while (entries.size() < kMaxEntries && AdvanceKraFind(state, &info) == 0);
   FreeKraFind(state);
   for (const FileEntryInfo& e : entries) {
+    if (++g_visits > kMaxVisits) return;
     std::string name = folder + e.name;
     if (std::strcmp(e.name, ".") == 0 || std::strcmp(e.name, "..") == 0) continue;
     if (!e.is_directory) {
@@ -90,6 +95,7 @@ void RunKraArchive(const uint8_t* data, size_t size) {
     opened = OpenKraArchiveFromImage(&archive, image.data(), static_cast<int>(image.size()), nullptr);
   }
   if (opened != 0) return;
+  g_visits = 0;
   WalkFolder(&archive, "", 0);
   ReleaseKraArchive(&archive);
 }

@@ -108,7 +108,21 @@ extern "C" const char* __asan_default_options() {
   return "allocator_may_return_null=1:max_allocation_size_mb=32:detect_leaks=1";
 }
 
+// The engine's own malloc and realloc calls (the fuzz program is linked with --wrap for both) fail above
+// TERVALO_FUZZ_ALLOC_MB, 32 by default as ASan's cap. A long campaign sets less: a picture that claims tens of
+// megabytes then costs a refusal instead of tens of milliseconds of page faults, while every reader runs the
+// same code on the pictures that fit. libFuzzer's and the libraries' own blocks are not counted.
+size_t g_alloc_cap = size_t{32} << 20;
+
+extern "C" void* __real_malloc(size_t size);
+extern "C" void* __real_realloc(void* block, size_t size);
+extern "C" void* __wrap_malloc(size_t size) { return size > g_alloc_cap ? nullptr : __real_malloc(size); }
+extern "C" void* __wrap_realloc(void* block, size_t size) {
+  return size > g_alloc_cap ? nullptr : __real_realloc(block, size);
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const char* cap = std::getenv("TERVALO_FUZZ_ALLOC_MB")) g_alloc_cap = std::strtoull(cap, nullptr, 10) << 20;
   if (std::getenv("TERVALO_FUZZ_LIST") != nullptr) {
     ListTargets(stdout);
     std::exit(0);

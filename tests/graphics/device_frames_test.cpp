@@ -3,6 +3,7 @@
 
 #include "tests/graphics/both_paths.h"
 #include "tests/graphics/graphics_fixture.h"
+#include "tests/graphics/mask_scene.h"
 #include "tests/graphics/test_scene.h"
 
 namespace tervalo::testing {
@@ -147,6 +148,29 @@ TEST_F(DeviceFramesTest, SubtractEmulationMatchesAndLeavesTheSettings) {
     SetDrawTint(255, 255, 255);
     ASSERT_EQ(PresentScreen(), 0);
   });
+}
+
+// Through the mask screen (text too: its glyphs go through the mask twice on the device): all-zero bytes,
+// then both kinds of mask regions, then the same reversed.
+TEST_F(DeviceFramesTest, MaskedFramesAgreeWithBothKindsOfRegions) {
+  for (const DepthCase& c : kDepths) {
+    for (int step = 0; step < 3; ++step) {
+      SCOPED_TRACE(step);
+      ExpectSameFrames(c.bits, c.desktop_bits, c.tolerance, [step] {
+        int sprite = MakeMaskSprite();
+        int font = CreateFontToHandle(nullptr, 16, -1, 0, -1, -1, 0, -1, -1);
+        ASSERT_GE(sprite, 0);
+        ASSERT_GE(font, 0);
+        ASSERT_EQ(CreateMaskScreen(), 0);
+        if (step > 0) {
+          ASSERT_NO_FATAL_FAILURE(FillMaskRegions());
+        }
+        SetMaskReversal(step == 2 ? 1 : 0);
+        ASSERT_NO_FATAL_FAILURE(DrawMaskFrame(sprite, font, true));
+        SetMaskReversal(0);
+      });
+    }
+  }
 }
 
 TEST_F(DeviceFramesTest, OutlineLightsItsBorderPixelsOnce) {
