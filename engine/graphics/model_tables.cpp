@@ -41,6 +41,8 @@ void FreeTable(ModelTable<Record>* table) {
 }
 
 void FreeBaseRecord(ModelBaseRecord* base) {
+  // Instances still pointing here (a holder let go once too often) forget the base: its slot may be reused.
+  for (ModelInstanceRecord* i = base->instance_head; i != nullptr; i = i->next) i->base = -1;
   FreeBlockChain(&base->blocks);
   for (int i = 0; i < base->material_count; ++i) {
     ModelMaterial& m = base->materials[i];

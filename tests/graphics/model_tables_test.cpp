@@ -177,5 +177,23 @@ TEST_F(ModelTest, ABaseHeldByItsCreatorAndAnInstanceLivesUntilBothLetGo) {
   EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
 }
 
+// A base let go once too often while an instance holds it is freed; the instance then leaves alone the base
+// that takes the slot next.
+TEST_F(ModelTest, AnInstanceOfAFreedBaseLeavesTheSlotsNextBaseAlone) {
+  int base = MakeBase();
+  int instance = CreateModelInstance(base);
+  ASSERT_GE(instance, 0);
+  EXPECT_EQ(DeleteModelBase(base), 0);
+  EXPECT_EQ(DeleteModelBase(base), 0);
+  EXPECT_EQ(BaseRecord(base), nullptr);
+  EXPECT_EQ(InstanceRecord(instance)->base, -1);
+  int next = MakeBase();
+  ASSERT_EQ(next, base);  // the same slot
+  EXPECT_EQ(DeleteModelInstance(instance), 0);
+  ASSERT_NE(BaseRecord(next), nullptr);
+  EXPECT_EQ(BaseRecord(next)->reference_count, 1);
+  EXPECT_EQ(BaseRecord(next)->instance_count, 0);
+}
+
 }  // namespace
 }  // namespace tervalo::testing
