@@ -1,35 +1,20 @@
 // font_bench.cpp -- text on the 512 x 384 software screen: a 32-character line drawn straight, outlined and
 // through the work image, and glyphs rasterised into an emptied cache.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
+#include "bench/headless_engine.h"
 #include "engine/core/screen_log.h"
 #include "engine/font/glyph_cache.h"
 #include "engine/tervalo.h"
-#include "platform/backend.h"
-#include "platform/window/headless_control.h"
 
 namespace {
 
 const char kLine[] = "Tumblewick 0123456789 ROUND 9 HI";  // 32 characters
 
 // The engine runs headless in a folder of its own for the whole program.
-void StartEngine() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  char folder[] = "/tmp/font_bench_XXXXXX";
-  if (mkdtemp(folder) == nullptr || chdir(folder) != 0) std::abort();
-  tervalo::platform::SetBackend(tervalo::platform::Backend::Headless);
-  tervalo::platform::SetHeadlessDesktop(1920, 1080, 32);
-  tervalo::RequestScreenMode(512, 384, 16, 60);
-  tervalo::ChangeWindowMode(1);
-  if (tervalo::StartUpEngine() != 0) std::abort();
-  tervalo::SelectDrawTarget(tervalo::DRAW_TARGET_BACK);
-}
+void StartEngine() { bench::StartHeadlessEngineOnce(); }
 
 void DrawLines(benchmark::State& state, int font, int blend_mode, int parameter) {
   StartEngine();

@@ -1,16 +1,14 @@
 // mask_bench.cpp -- what the mask screen costs a software draw: 32 x 32 boxes and a 32 x 32 graphic on the
 // 512 x 384 screen, straight and through the mask screen (half of its bytes set).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
+#include "bench/headless_engine.h"
 #include "engine/graphics/mask_creators.h"
 #include "engine/graphics/mask_screen.h"
 #include "engine/image/graph_image.h"
 #include "engine/tervalo.h"
-#include "platform/backend.h"
-#include "platform/window/headless_control.h"
 
 namespace {
 
@@ -18,17 +16,7 @@ int g_graph = -1;
 
 // The engine runs headless in a folder of its own for the whole program, with the mask screen made.
 void StartEngine() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  char folder[] = "/tmp/mask_bench_XXXXXX";
-  if (mkdtemp(folder) == nullptr || chdir(folder) != 0) std::abort();
-  tervalo::platform::SetBackend(tervalo::platform::Backend::Headless);
-  tervalo::platform::SetHeadlessDesktop(1920, 1080, 32);
-  tervalo::RequestScreenMode(512, 384, 16, 60);
-  tervalo::ChangeWindowMode(1);
-  if (tervalo::StartUpEngine() != 0) std::abort();
-  tervalo::SelectDrawTarget(tervalo::DRAW_TARGET_BACK);
+  if (!bench::StartHeadlessEngineOnce()) return;
   if (tervalo::CreateMaskScreen() != 0) std::abort();
   tervalo::FillMaskBytes(tervalo::RECT{0, 0, 256, 384}, 1);
   tervalo::GraphImage image{};
