@@ -255,10 +255,11 @@ TEST_F(ModelBufferTest, WhatIsBuiltFollowsTheDevicesShaderSupport) {
   g_DeviceStateCache.shaders_in_use = saved_use;
 }
 
-// A lost device takes the buffers; the rebuild makes them again with the same contents, the instance's too.
+// A lost device takes the buffers; the rebuild makes them again with the same contents, the instances' too.
+// A rebuild for a new screen mode does the same.
 TEST_F(ModelBufferTest, BuffersComeBackAfterALostDevice) {
   int base = MakeLayoutBase();
-  int instance = CreateModelInstance(base);
+  int instances[2] = {CreateModelInstance(base), CreateModelInstance(base)};
   ModelBaseRecord* record = BaseRecord(base);
   ASSERT_EQ(record->buffers_built, 1);
   auto contents = [&]() {
@@ -281,10 +282,19 @@ TEST_F(ModelBufferTest, BuffersComeBackAfterALostDevice) {
   ASSERT_EQ(g_GraphicsState.hardware_mode, 1);
   // Released with the old device (a base still marked built would not be built again), then made anew.
   EXPECT_EQ(platform::GetD3D9CallCounts().create_buffer,
-            static_cast<int>(2 * std::size(kLayouts)) + record->mesh_count);
+            static_cast<int>(2 * std::size(kLayouts)) + 2 * record->mesh_count);
   EXPECT_EQ(record->buffers_built, 1);
   EXPECT_EQ(contents(), before);
-  for (int m = 0; m < record->mesh_count; ++m) EXPECT_NE(InstanceRecord(instance)->mesh_buffers[m], nullptr) << m;
+  for (int instance : instances) {
+    for (int m = 0; m < record->mesh_count; ++m) EXPECT_NE(InstanceRecord(instance)->mesh_buffers[m], nullptr) << m;
+  }
+
+  platform::ResetD3D9CallCounts();
+  ASSERT_EQ(RebuildGraphicsDevice(1, -1, -1, -1, -1), 0);
+  ASSERT_EQ(g_GraphicsState.hardware_mode, 1);
+  EXPECT_EQ(platform::GetD3D9CallCounts().create_buffer,
+            static_cast<int>(2 * std::size(kLayouts)) + 2 * record->mesh_count);
+  EXPECT_EQ(contents(), before);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/graphics/device_record.h"
+#include "engine/graphics/device_restore.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_make.h"
 #include "engine/image/graph_image.h"
@@ -222,6 +223,14 @@ TEST_F(ModelTextureTest, TexturesAreFilledAndRefilledAfterALostDevice) {
   EXPECT_EQ(FillGreyRampGraph(ramp), ramp);  // our own graphic: nobody else refills it
   Frame after = draw();
   FrameDifference d = Compare(before, after);
+  EXPECT_EQ(d.most, 0) << "at " << d.x << "," << d.y;
+
+  // A rebuild for a new screen mode refills them too, without the reload callback.
+  ASSERT_EQ(RebuildGraphicsDevice(1, -1, -1, -1, -1), 0);
+  ASSERT_EQ(g_GraphicsState.hardware_mode, 1);
+  EXPECT_EQ(FillGreyRampGraph(ramp), ramp);
+  after = draw();
+  d = Compare(before, after);
   EXPECT_EQ(d.most, 0) << "at " << d.x << "," << d.y;
   SetTransferTransparencyFlag(0);
 }
