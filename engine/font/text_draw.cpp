@@ -99,12 +99,11 @@ int DrawFontString(int x, int y, const char* text, uint32_t color, int handle, u
     rect = vertical == 0 ? RECT{x, y, clip.right, y + size + 3} : RECT{x, y, x + size + 3, clip.bottom};
     if (rect.left >= clip.right) return 0;
   }
-  if (masked) BeginMaskedDraw(rect);
   // Every device here has the subtract operation, so no draw needs the subtract emulation.
-  int result = texture ? DrawFontTextByTexture(handle, text, x, y, color, outline_color, vertical)
-                       : DrawFontTextByMemImg(handle, text, x, y, color, outline_color, vertical);
-  if (masked) EndMaskedDraw(rect);
-  return result;
+  return DrawThroughMaskScreen(rect, [&] {
+    return texture ? DrawFontTextByTexture(handle, text, x, y, color, outline_color, vertical)
+                   : DrawFontTextByMemImg(handle, text, x, y, color, outline_color, vertical);
+  });
 }
 
 }  // namespace tervalo

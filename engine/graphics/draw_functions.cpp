@@ -80,16 +80,6 @@ int DrawOnDevice(const RECT& rect, Draw draw) {
   return result;
 }
 
-// With the mask screen on, the draw lands in its copy of the target and goes back through the mask.
-template <typename Draw>
-int MaskedDraw(const RECT& rect, Draw draw) {
-  if (!IsMaskScreenEnabled()) return draw();
-  BeginMaskedDraw(rect);
-  int result = draw();
-  EndMaskedDraw(rect);
-  return result;
-}
-
 // One half of the subtract emulation: the rectangle is inverted with a white box.
 void InvertRectForSubtract(const RECT& rect) {
   DrawState& s = g_DrawState;
@@ -120,13 +110,13 @@ int StretchedDraw(int x1, int y1, int x2, int y2, float fx1, float fy1, float fx
   RECT rect = Ordered(x1, y1, x2, y2);
   if (IsHardwareStore(record->store)) {
     if (!PlaceableCorners({fx1, fy1, fx2, fy2})) return 0;
-    return MaskedDraw(rect, [&] {
+    return DrawThroughMaskScreen(rect, [&] {
       return DrawOnDevice(rect, [&] {
         return QueueGraphStretchedQuads(x1, y1, x2, y2, fx1, fy1, fx2, fy2, record, transparent, int_coords);
       });
     });
   }
-  return MaskedDraw(rect, [&] { return SoftBlitGraphStretched(x1, y1, x2, y2, record, transparent); });
+  return DrawThroughMaskScreen(rect, [&] { return SoftBlitGraphStretched(x1, y1, x2, y2, record, transparent); });
 }
 
 }  // namespace
@@ -156,13 +146,13 @@ int BlitGraph(int x, int y, int graph, int transparent) {
   if (record == nullptr) return result;
   RECT rect{x, y, x + record->width, y + record->height};
   if (IsHardwareStore(record->store)) {
-    return MaskedDraw(rect, [&] {
+    return DrawThroughMaskScreen(rect, [&] {
       return DrawOnDevice(rect, [&] {
         return QueueGraphQuads(record, x, y, static_cast<float>(x), static_cast<float>(y), transparent, 1);
       });
     });
   }
-  return MaskedDraw(rect, [&] { return SoftBlitGraph(x, y, record, transparent); });
+  return DrawThroughMaskScreen(rect, [&] { return SoftBlitGraph(x, y, record, transparent); });
 }
 
 int BlitGraphStretched(int x1, int y1, int x2, int y2, int graph, int transparent) {
@@ -244,11 +234,12 @@ int BlitGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, f
   // takes one more column and row, or they would stay in the mask screen.
   RECT masked{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
   if (device) {
-    return MaskedDraw(masked, [&] {
+    return DrawThroughMaskScreen(masked, [&] {
       return DrawOnDevice(rect, [&] { return DrawGraphQuadD3D(x1, y1, x2, y2, x4, y4, x3, y3, record, transparent); });
     });
   }
-  return MaskedDraw(masked, [&] { return SoftBlitGraphQuad(x1, y1, x2, y2, x4, y4, x3, y3, record, transparent); });
+  return DrawThroughMaskScreen(masked,
+                               [&] { return SoftBlitGraphQuad(x1, y1, x2, y2, x4, y4, x3, y3, record, transparent); });
 }
 
 int BlitGraphPartStretchedF(float x1, float y1, float x2, float y2, int source_x, int source_y, int width,
@@ -265,9 +256,11 @@ int DrawFilledRect(int x1, int y1, int x2, int y2, uint32_t color) {
   if (IsWindowActive() == 0) WaitWhileInactive();
   RECT rect = Ordered(x1, y1, x2, y2);
   if (g_GraphicsState.hardware_mode != 0) {
-    return MaskedDraw(rect, [&] { return DrawOnDevice(rect, [&] { return QueueFilledRect(x1, y1, x2, y2, color); }); });
+    return DrawThroughMaskScreen(rect, [&] {
+      return DrawOnDevice(rect, [&] { return QueueFilledRect(x1, y1, x2, y2, color); });
+    });
   }
-  return MaskedDraw(rect, [&] { return SoftFillRect(x1, y1, x2, y2, color); });
+  return DrawThroughMaskScreen(rect, [&] { return SoftFillRect(x1, y1, x2, y2, color); });
 }
 
 int DrawOutlineRect(int x1, int y1, int x2, int y2, uint32_t color) {
@@ -276,9 +269,11 @@ int DrawOutlineRect(int x1, int y1, int x2, int y2, uint32_t color) {
   if (IsWindowActive() == 0) WaitWhileInactive();
   RECT rect = Ordered(x1, y1, x2, y2);
   if (g_GraphicsState.hardware_mode != 0) {
-    return MaskedDraw(rect, [&] { return DrawOnDevice(rect, [&] { return QueueOutlineRect(x1, y1, x2, y2, color); }); });
+    return DrawThroughMaskScreen(rect, [&] {
+      return DrawOnDevice(rect, [&] { return QueueOutlineRect(x1, y1, x2, y2, color); });
+    });
   }
-  return MaskedDraw(rect, [&] { return SoftDrawOutlineRect(x1, y1, x2, y2, color); });
+  return DrawThroughMaskScreen(rect, [&] { return SoftDrawOutlineRect(x1, y1, x2, y2, color); });
 }
 
 int DrawColorRect(int x1, int y1, int x2, int y2, uint32_t color, int fill) {

@@ -64,6 +64,17 @@ int ReleaseMaskScreen();
 
 inline bool IsMaskScreenEnabled() { return g_MaskScreenState.enabled != 0; }
 
+// Every drawing function and text go through here: with the mask screen on, the draw lands in its copy of
+// the target and goes back through the mask; otherwise it is drawn straight.
+template <typename Draw>
+int DrawThroughMaskScreen(const RECT& rect, Draw draw) {
+  if (!IsMaskScreenEnabled()) return draw();
+  BeginMaskedDraw(rect);
+  int result = draw();
+  EndMaskedDraw(rect);
+  return result;
+}
+
 // Software mode: the image of the selected draw target itself (never the mask screen).
 MEMIMG* TargetImageBehindMask();
 // The alpha format of the mask texture on this device (0 when it has none).
