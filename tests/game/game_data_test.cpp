@@ -8,35 +8,29 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/source_folder.h"
+#include "support/temp_folder.h"
 #include "engine/tervalo.h"
 #include "platform/backend.h"
 
 namespace {
 
-std::string DataDir() {
-  if (const char* dir = std::getenv("TERVALO_SOURCE_DIR")) return std::string(dir) + "/data";
-  std::string file = __FILE__;
-  return file.substr(0, file.rfind("/tests/")) + "/data";
-}
+std::string DataDir() { return test_support::SourceFolder() + "/data"; }
 
 class GameDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tervalo::platform::SetBackend(tervalo::platform::Backend::Headless);
-    ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
-    char pattern[] = "/tmp/tumblewick_data_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    ASSERT_TRUE(folder_.Make("tumblewick_data_"));
+    ASSERT_TRUE(folder_.Enter());
     ASSERT_EQ(symlink(DataDir().c_str(), "data"), 0);
   }
   void TearDown() override {
     tervalo::ShutDownEngine();
-    EXPECT_EQ(chdir(saved_cwd_), 0);
-    EXPECT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0);
+    EXPECT_TRUE(folder_.Leave());
+    EXPECT_TRUE(folder_.Remove());
   }
-  std::string folder_;
-  char saved_cwd_[4096] = {};
+  test_support::TempFolder folder_;
 };
 
 TEST_F(GameDataTest, PicturesHaveTheirSheetSizes) {

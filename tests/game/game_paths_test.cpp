@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/source_folder.h"
+#include "support/temp_folder.h"
 #include "engine/graphics/graphics_state.h"
 #include "game/game_session.h"
 #include "game/screens.h"
@@ -21,11 +23,7 @@ namespace {
 
 using namespace tumblewick;
 
-std::string SourceDir() {
-  if (const char* dir = std::getenv("TERVALO_SOURCE_DIR")) return dir;
-  std::string file = __FILE__;
-  return file.substr(0, file.rfind("/tests/"));
-}
+std::string SourceDir() { return test_support::SourceFolder(); }
 
 using Frame = std::vector<uint32_t>;
 
@@ -94,12 +92,9 @@ std::vector<Frame> PlayScript(bool hardware) {
 }
 
 TEST(GamePathsTest, ScriptedRunGivesTheSameFramesOnBothPaths) {
-  char saved[4096] = {};
-  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-  char pattern[] = "/tmp/tumblewick_paths_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::string folder = pattern;
-  ASSERT_EQ(chdir(folder.c_str()), 0);
+  test_support::TempFolder folder;
+  ASSERT_TRUE(folder.Make("tumblewick_paths_"));
+  ASSERT_TRUE(folder.Enter());
   ASSERT_EQ(system(("ln -s '" + SourceDir() + "/data' data").c_str()), 0);
   std::vector<Frame> software = PlayScript(false);
   std::vector<Frame> hardware = PlayScript(true);
@@ -108,8 +103,8 @@ TEST(GamePathsTest, ScriptedRunGivesTheSameFramesOnBothPaths) {
     EXPECT_LE(FieldDifference(software[i], hardware[i]), 1) << "frame " << i << ": " << software[i].size() << " " << hardware[i].size();
   }
   tervalo::platform::ResetHeadlessInput();
-  EXPECT_EQ(chdir(saved), 0);
-  EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+  EXPECT_TRUE(folder.Leave());
+  EXPECT_TRUE(folder.Remove());
 }
 
 }  // namespace

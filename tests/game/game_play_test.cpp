@@ -12,6 +12,8 @@
 #include <tuple>
 #include <vector>
 
+#include "support/source_folder.h"
+#include "support/temp_folder.h"
 #include "game/game_session.h"
 #include "game/screens.h"
 #include "engine/sound/sound_state.h"
@@ -73,12 +75,7 @@ std::string MakeMap(std::initializer_list<std::tuple<int, int, int>> cells) {
   return text;
 }
 
-// The repository root, where data/ is: from the environment, or from this file's own path.
-std::string SourceDir() {
-  if (const char* dir = std::getenv("TERVALO_SOURCE_DIR")) return dir;
-  std::string file = __FILE__;
-  return file.substr(0, file.rfind("/tests/"));
-}
+std::string SourceDir() { return test_support::SourceFolder(); }
 
 class GamePlayTest : public ::testing::Test {
  protected:
@@ -88,11 +85,9 @@ class GamePlayTest : public ::testing::Test {
     tervalo::platform::SetBackend(tervalo::platform::Backend::Headless);
     tervalo::platform::ResetHeadlessInput();
     tervalo::platform::ResetPresentCapture();
-    ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
-    char pattern[] = "/tmp/tumblewick_play_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    ASSERT_TRUE(temp_.Make("tumblewick_play_"));
+    folder_ = temp_.path();
+    ASSERT_TRUE(temp_.Enter());
     const std::string data = SourceDir() + "/data";
     ASSERT_EQ(system(("mkdir -p data/maps && ln -s '" + data + "/images' data/images && ln -s '" + data +
                       "/sounds' data/sounds")
@@ -109,8 +104,8 @@ class GamePlayTest : public ::testing::Test {
     tervalo::ShutDownEngine();
     tervalo::platform::ResetHeadlessInput();
     unsetenv("TERVALO_RENDERER");
-    EXPECT_EQ(chdir(saved_cwd_), 0);
-    EXPECT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0);
+    EXPECT_TRUE(temp_.Leave());
+    EXPECT_TRUE(temp_.Remove());
   }
 
   static void WriteMap(int round, const std::string& text) {
@@ -138,8 +133,8 @@ class GamePlayTest : public ::testing::Test {
   }
 
   GameSession g_;
+  test_support::TempFolder temp_;
   std::string folder_;
-  char saved_cwd_[4096] = {};
 };
 
 TEST_F(GamePlayTest, MenusMoveOneStepPerPress) {

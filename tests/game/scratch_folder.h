@@ -3,23 +3,21 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
+
+#include "support/temp_folder.h"
 
 class ScratchFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tumblewick_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
+    ASSERT_TRUE(folder_.Make("tumblewick_test_"));
+    root_ = folder_.path();
   }
   void TearDown() override {
-    EXPECT_EQ(chdir(saved_cwd_), 0);
-    EXPECT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0);
+    EXPECT_TRUE(folder_.Leave());
+    EXPECT_TRUE(folder_.Remove());
   }
+  test_support::TempFolder folder_;
   std::string root_;
-  char saved_cwd_[4096] = {};
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/source_folder.h"
 #include "engine/core/system_state.h"
 #include "engine/tervalo.h"
 #include "platform/backend.h"
@@ -23,12 +24,7 @@ namespace {
 
 namespace pf = tervalo::platform;
 
-// The repository root, where data/ is: from the environment, or from this file's own path.
-std::string SourceDir() {
-  if (const char* dir = std::getenv("TERVALO_SOURCE_DIR")) return dir;
-  std::string file = __FILE__;
-  return file.substr(0, file.rfind("/tests/"));
-}
+std::string SourceDir() { return test_support::SourceFolder(); }
 
 // The icon's source picture as ARGB, read with libpng; magenta (the pictures' transparent colour) is clear.
 std::vector<uint32_t> ReadIconPicture(int* width, int* height) {

@@ -18,6 +18,7 @@
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/gdi/screen_output.h"
 #include "platform/window/headless_control.h"
+#include "support/temp_folder.h"
 
 namespace tervalo::testing {
 
@@ -69,20 +70,17 @@ inline FrameDifference Compare(const Frame& a, const Frame& b, int bits = 32) {
 class BothPathsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tervalo_paths_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
-    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    ASSERT_TRUE(temp_.Make("tervalo_paths_"));
+    folder_ = temp_.path();
+    ASSERT_TRUE(temp_.Enter());
   }
   void TearDown() override {
     ShutDownEngine();
     platform::ResetD3D9TestSwitches();
     unsetenv("TERVALO_RENDERER");
     SetLogFolder("");
-    EXPECT_EQ(chdir(saved_cwd_), 0);
-    std::string command = "rm -rf '" + folder_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(temp_.Leave());
+    EXPECT_TRUE(temp_.Remove());
   }
 
   void Start(bool hardware, int width, int height, int bits, int desktop_bits) {
@@ -110,8 +108,8 @@ class BothPathsTest : public ::testing::Test {
     *hardware = LastFrame();
   }
 
+  test_support::TempFolder temp_;
   std::string folder_;
-  char saved_cwd_[1024] = {};
 };
 
 }  // namespace tervalo::testing
