@@ -20,6 +20,8 @@
 #include "platform/window/display.h"
 #include "platform/window/headless_control.h"
 #include "platform/window/window.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 class EngineTest : public ::testing::Test {
  protected:
@@ -31,9 +33,8 @@ class EngineTest : public ::testing::Test {
     if (given != nullptr) {
       folder_ = given;
     } else {
-      char pattern[] = "/tmp/tervalo_frame_XXXXXX";
-      ASSERT_NE(mkdtemp(pattern), nullptr);
-      folder_ = pattern;
+      ASSERT_TRUE(temp_.Make("tervalo_frame_"));
+      folder_ = temp_.path();
     }
     ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
     ASSERT_EQ(chdir(folder_.c_str()), 0);
@@ -57,13 +58,10 @@ class EngineTest : public ::testing::Test {
     std::remove(folder_.c_str());
   }
 
-  std::string ReadLog() const {
-    std::ifstream in(folder_ + "/Log.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string ReadLog() const { return test_support::ReadLogIn(folder_); }
 
   // Texts in this file are compiled to Shift-JIS, as the log's are.
-  bool LogHas(const char* text) const { return ReadLog().find(text) != std::string::npos; }
+  bool LogHas(const char* text) const { return test_support::LogInHas(folder_, text); }
 
   static tervalo::WindowRunState& Run() { return tervalo::g_SystemState.run; }
 
@@ -80,6 +78,7 @@ class EngineTest : public ::testing::Test {
     return active;
   }
 
+  test_support::TempFolder temp_;
   std::string folder_;
   char saved_cwd_[4096] = {};
 };

@@ -12,6 +12,8 @@
 #include "engine/core/log.h"
 #include "engine/core/text.h"
 #include "platform/backend.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 // UTF-8 to Shift-JIS, independently of the compiler's execution charset.
 inline std::string ToShiftJis(const char8_t* utf8) {
@@ -31,9 +33,8 @@ class LogFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tervalo::platform::SetBackend(tervalo::platform::Backend::Headless);
-    char pattern[] = "/tmp/tervalo_log_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    ASSERT_TRUE(temp_.Make("tervalo_log_"));
+    folder_ = temp_.path();
     saved_charset_ = tervalo::g_CharSetIndex;
     tervalo::SetLogFolder(folder_.c_str());
     tervalo::CreateLogFile();
@@ -41,13 +42,10 @@ class LogFileTest : public ::testing::Test {
   void TearDown() override {
     tervalo::g_CharSetIndex = saved_charset_;
     tervalo::SetLogFolder("");
-    std::remove((folder_ + "/Log.txt").c_str());
-    std::remove(folder_.c_str());
+    temp_.Remove();
   }
-  std::string ReadLog() const {
-    std::ifstream in(folder_ + "/Log.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string ReadLog() const { return test_support::ReadLogIn(folder_); }
+  test_support::TempFolder temp_;
   std::string folder_;
   int saved_charset_ = 0;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/kernel/text_encoding.h"
+#include "support/temp_folder.h"
 
 namespace file_test {
 
@@ -18,14 +19,10 @@ namespace file_test {
 class ScratchFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tervalo_file_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_TRUE(folder_.Make("tervalo_file_"));
+    root_ = folder_.path();
   }
-  void TearDown() override {
-    std::string command = "rm -rf '" + root_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
+  void TearDown() override { ASSERT_TRUE(folder_.Remove()); }
 
   // relative is in engine bytes (CP932); folders on the way are made.
   std::string Write(const std::string& relative, const std::string& bytes) {
@@ -48,6 +45,7 @@ class ScratchFolder : public ::testing::Test {
 
   std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
 
+  test_support::TempFolder folder_;
   std::string root_;
 };
 

@@ -217,7 +217,7 @@ TEST_F(FontTest, AMachineWithoutFontsStillStarts) {
 
 TEST_F(FontTest, DamagedAndBitmapOnlyFontsGiveFontsOrFailuresButNoCrash) {
   FontFolder folder;
-  std::string ipa = ReadFileBytes("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf");
+  std::string ipa = ReadFileText("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf");
   ASSERT_GT(ipa.size(), 100000u);
   folder.Write("damaged.ttf", ipa.substr(0, ipa.size() / 3));
   folder.Write("bitmap.bdf", MakeBitmapFont(300));

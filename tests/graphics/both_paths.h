@@ -18,6 +18,7 @@
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/gdi/screen_output.h"
 #include "platform/window/headless_control.h"
+#include "support/headless_engine.h"
 #include "support/temp_folder.h"
 
 namespace tervalo::testing {
@@ -86,15 +87,8 @@ class BothPathsTest : public ::testing::Test {
   void Start(bool hardware, int width, int height, int bits, int desktop_bits) {
     ShutDownEngine();
     setenv("TERVALO_RENDERER", hardware ? "hardware" : "software", 1);
-    platform::SetBackend(platform::Backend::Headless);
-    platform::SetHeadlessDesktop(1920, 1080, desktop_bits);
-    platform::ResetPresentCapture();
-    g_SystemState.scale_x = g_SystemState.scale_y = 1.0;
-    ASSERT_EQ(RequestScreenMode(width, height, bits, 60), 0);
-    ChangeWindowMode(1);
-    ASSERT_EQ(StartUpEngine(), 0);
+    ASSERT_NO_FATAL_FAILURE(test_support::StartHeadlessEngine(width, height, bits, desktop_bits));
     ASSERT_EQ(g_GraphicsState.hardware_mode, hardware ? 1 : 0) << "the device path did not start";
-    ASSERT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
   }
 
   // The frame `draw` presents on each path.

@@ -19,6 +19,8 @@
 #include "platform/backend.h"
 #include "platform/gdi/screen_output.h"
 #include "platform/window/headless_control.h"
+#include "support/headless_engine.h"
+#include "support/temp_folder.h"
 
 namespace tervalo::testing {
 
@@ -29,36 +31,23 @@ class GraphicsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The engine writes its Log.txt into the start directory: a fresh folder per test.
-    char pattern[] = "/tmp/tervalo_graphics_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
-    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    ASSERT_TRUE(temp_.Make("tervalo_graphics_"));
+    folder_ = temp_.path();
+    ASSERT_TRUE(temp_.Enter());
     ASSERT_NO_FATAL_FAILURE(Start(kScreenWidth, kScreenHeight, 16));
   }
   void TearDown() override {
     ShutDownEngine();
     SetLogFolder("");
-    EXPECT_EQ(chdir(saved_cwd_), 0);
-    std::remove((folder_ + "/Log.txt").c_str());
-    std::remove(folder_.c_str());
+    EXPECT_TRUE(temp_.Leave());
+    temp_.Remove();
   }
 
   // (Re)starts the engine headless with a screen of this size and depth in a window.
-  void Start(int width, int height, int bits) {
-    ShutDownEngine();
-    platform::SetBackend(platform::Backend::Headless);
-    platform::SetHeadlessDesktop(1920, 1080, 32);
-    platform::ResetPresentCapture();
-    g_SystemState.scale_x = g_SystemState.scale_y = 1.0;
-    ASSERT_EQ(RequestScreenMode(width, height, bits, 60), 0);
-    ChangeWindowMode(1);
-    ASSERT_EQ(StartUpEngine(), 0);
-    ASSERT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
-  }
+  void Start(int width, int height, int bits) { test_support::StartHeadlessEngine(width, height, bits); }
 
   std::string folder_;
-  char saved_cwd_[1024] = {};
+  test_support::TempFolder temp_;
 
   static uint16_t ScreenPixel(int x, int y) {
     const MEMIMG* screen = g_GraphicsState.software_screen;

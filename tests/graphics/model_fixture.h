@@ -14,6 +14,7 @@
 #include "engine/core/tracked_memory.h"
 #include "engine/graphics/model_creators.h"
 #include "engine/graphics/model_tables.h"
+#include "support/file_bytes.h"
 #include "tests/graphics/both_paths.h"
 
 namespace tervalo::testing {
@@ -66,12 +67,7 @@ class ModelTest : public BothPathsTest {
     ASSERT_EQ(g_ModelSystemState.initialised, 1);
   }
 
-  std::string ReadLog() const {
-    std::ifstream file(folder_ + "/Log.txt", std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
+  std::string ReadLog() const { return test_support::ReadLogIn(folder_); }
 };
 
 }  // namespace tervalo::testing

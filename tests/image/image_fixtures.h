@@ -13,6 +13,7 @@
 
 #include "engine/file/file_table.h"
 #include "engine/image/graph_image.h"
+#include "support/byte_writer.h"
 
 namespace tervalo::test {
 
@@ -64,14 +65,8 @@ inline int DecodeBytes(Decoder decoder, const Bytes& bytes, GraphImage* image) {
   return decoder(&reader, image);
 }
 
-inline void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-inline void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
+using test_support::Put16;
+using test_support::Put32;
 
 // PNG through libpng's writer. rows hold the file's samples as they are stored (bit depths under 8 packed).
 struct PngSpec {

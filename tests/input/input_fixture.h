@@ -39,5 +39,5 @@ class InputTest : public LogFileTest {
   }
   // Moves to the next millisecond, so that the next query reads the devices again.
   static void NextMillisecond() { tervalo::platform::AdvanceVirtualClock(1); }
-  bool LogHas(const char8_t* utf8) const { return ReadLog().find(ToShiftJis(utf8)) != std::string::npos; }
+  bool LogHas(const char8_t* utf8) const { return test_support::LogInHas(folder_, ToShiftJis(utf8)); }
 };

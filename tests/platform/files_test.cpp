@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/kernel/files.h"
+#include "support/temp_folder.h"
 
 using namespace tervalo::platform;
 
@@ -42,9 +43,10 @@ TEST(KernelFiles, FileTimesBecomeCalendarFields) {
 }
 
 TEST(KernelFiles, NamesFoundWithoutRegardToCaseAndSharingKept) {
-  char folder[] = "/tmp/tervalo_kernel_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string path = std::string(folder) + "/Data.Kra";
+  test_support::TempFolder scratch;
+  ASSERT_TRUE(scratch.Make("tervalo_kernel_"));
+  const char* folder = scratch.path().c_str();
+  const std::string path = scratch.path() + "/Data.Kra";
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fputs("x", f);

@@ -10,30 +10,26 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+
 namespace tervalo::testing {
 
 // A folder of its own, removed with its files.
 class FontFolder {
  public:
-  FontFolder() {
-    char pattern[] = "/tmp/tervalo_fonts_XXXXXX";
-    path_ = mkdtemp(pattern) != nullptr ? pattern : "";
-  }
-  ~FontFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
+  FontFolder() { folder_.Make("tervalo_fonts_"); }
+  ~FontFolder() { folder_.Remove(); }
+  const std::string& path() const { return folder_.path(); }
   void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
+    std::ofstream(path() + "/" + name, std::ios::binary) << bytes;
   }
 
  private:
-  std::string path_;
+  test_support::TempFolder folder_;
 };
 
-// The bytes of a file (empty when it cannot be read).
-inline std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::ReadFileText;
 
 // A BDF face "TestBitmap", 16 pixels (ascent 12, descent 4), 8 wide: 'A' is a full 8 x 16 block; 'W' is a
 // box of side `huge` that reaches far beyond the font's cell.

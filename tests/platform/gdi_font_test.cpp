@@ -229,7 +229,7 @@ TEST(GdiFontTest, CallsWithoutAFontOrWithBadArgumentsFail) {
 
 TEST(GdiFontTest, AFolderOfBrokenOrBitmapFontsIsAllThereIs) {
   FontFolder folder;
-  std::string ipa = tervalo::testing::ReadFileBytes("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf");
+  std::string ipa = tervalo::testing::ReadFileText("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf");
   ASSERT_GT(ipa.size(), 100000u);
   folder.Write("damaged.ttf", ipa.substr(0, 20000));
   folder.Write("bitmap.bdf", tervalo::testing::MakeBitmapFont(200));

@@ -187,10 +187,10 @@ std::vector<uint8_t> ExtensibleFormatBody(int channels, int rate, int bits, uint
   body[0] = 0xFE;
   body[1] = 0xFF;
   body[16] = 22;
-  Put16(&body, static_cast<uint32_t>(bits));     // valid bits
-  Put32(&body, channels == 1 ? 0x4u : 0x3u);    // speaker mask
+  Put16(body, static_cast<uint32_t>(bits));     // valid bits
+  Put32(body, channels == 1 ? 0x4u : 0x3u);    // speaker mask
   const uint8_t guid_tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
-  Put16(&body, sub_format);
+  Put16(body, sub_format);
   body.insert(body.end(), guid_tail, guid_tail + 14);
   return body;
 }

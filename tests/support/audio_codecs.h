@@ -12,16 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "support/byte_writer.h"
+#include "support/file_bytes.h"
+
 namespace audio_fixtures {
 
-inline void Put16(std::vector<uint8_t>* out, uint32_t v) {
-  out->push_back(v & 0xFF);
-  out->push_back((v >> 8) & 0xFF);
-}
-inline void Put32(std::vector<uint8_t>* out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
+using test_support::Put16;
+using test_support::Put32;
+using test_support::ReadFileBytes;
 inline void PutId(std::vector<uint8_t>* out, const char* id) { out->insert(out->end(), id, id + 4); }
 
 // A RIFF WAVE file: "fmt " with `format_body`, optional chunks before "data", then the data.
@@ -89,16 +87,6 @@ inline std::string TempPath(const char* suffix) {
   if (fd >= 0) close(fd);
   unlink(name);
   return std::string(name) + suffix;
-}
-
-inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
-  std::fclose(f);
-  return bytes;
 }
 
 inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
