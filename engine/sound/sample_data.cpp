@@ -57,7 +57,7 @@ void SilenceBytes(const SampleDataRecord* player, uint8_t* at, int bytes) {
 int AddSampleData(const WAVEFORMATEX* format, const void* data, int bytes) {
   if (!PlayableFormat(format) || bytes < 0 || (bytes > 0 && data == nullptr) || bytes % format->nBlockAlign != 0)
     return -1;
-  EnterSoundLock();
+  SoundLockGuard lock;
   SampleDataRecord* record = nullptr;
   int handle = NewSampleRecord(SAMPLE_KIND_DATA, format, &record);
   if (handle >= 0) {
@@ -69,7 +69,6 @@ int AddSampleData(const WAVEFORMATEX* format, const void* data, int bytes) {
       CopyBytes(record->data, data, bytes);
     }
   }
-  LeaveSoundLock();
   return handle;
 }
 
@@ -79,7 +78,7 @@ int MakeSamplePlayer(const WAVEFORMATEX* format, int buffer_bytes, int lead_byte
   if (buffer_bytes < 2 * align || buffer_bytes % align != 0 || lead_bytes < align || lead_bytes % align != 0 ||
       lead_bytes * 2 > buffer_bytes)
     return -1;
-  EnterSoundLock();
+  SoundLockGuard lock;
   SampleDataRecord* record = nullptr;
   int handle = NewSampleRecord(SAMPLE_KIND_PLAYER, format, &record);
   if (handle >= 0) {
@@ -102,12 +101,11 @@ int MakeSamplePlayer(const WAVEFORMATEX* format, int buffer_bytes, int lead_byte
       }
     }
   }
-  LeaveSoundLock();
   return handle;
 }
 
 int PushSamplePlayerData(int player, const void* data, int bytes) {
-  EnterSoundLock();
+  SoundLockGuard lock;
   SampleDataRecord* record = GetSampleRecord(player);
   int result = -1;
   if (record != nullptr && record->sub_kind == SAMPLE_KIND_PLAYER && bytes >= 0 && (bytes == 0 || data != nullptr) &&
@@ -115,12 +113,11 @@ int PushSamplePlayerData(int player, const void* data, int bytes) {
     record->waiting_frames += bytes / record->format.nBlockAlign;
     result = 0;
   }
-  LeaveSoundLock();
   return result;
 }
 
 int StartSamplePlayer(int player) {
-  EnterSoundLock();
+  SoundLockGuard lock;
   SampleDataRecord* record = GetSampleRecord(player);
   int result = -1;
   if (record != nullptr && record->sub_kind == SAMPLE_KIND_PLAYER) {
@@ -128,16 +125,12 @@ int StartSamplePlayer(int player) {
     RefillSamplePlayer(record);
     result = PlaySoundBuffer(&record->buffer, 1) == 0 ? 0 : -1;
   }
-  LeaveSoundLock();
   return result;
 }
 
 int RefillSamplePlayer(SampleDataRecord* player) {
-  EnterSoundLock();
-  if (player->active == 0) {
-    LeaveSoundLock();
-    return 0;
-  }
+  SoundLockGuard lock;
+  if (player->active == 0) return 0;
   const int B = player->buffer_bytes, K = player->lead_bytes, ba = player->format.nBlockAlign;
   uint32_t cursor_value = 0;
   GetSoundBufferCursor(&player->buffer, &cursor_value);
@@ -155,10 +148,7 @@ int RefillSamplePlayer(SampleDataRecord* player) {
   if (f < 0) f += B;
   int w = player->write_position;
   bool inside = f <= w ? (cursor >= f && cursor <= w) : (cursor >= f || cursor <= w);
-  if (!inside) {
-    LeaveSoundLock();
-    return 0;
-  }
+  if (!inside) return 0;
   int n = (K + (cursor - f + B) % B) / ba;
   int s = 0;
   if (player->waiting_frames < n) {
@@ -193,17 +183,13 @@ int RefillSamplePlayer(SampleDataRecord* player) {
     player->write_position += (n + s) * ba;
     if (player->write_position >= B) player->write_position -= B;
   }
-  LeaveSoundLock();
   return 0;
 }
 
 int DeleteSampleDataHandle(int handle, int sub_kind) {
-  EnterSoundLock();
+  SoundLockGuard lock;
   SampleDataRecord* record = GetSampleRecord(handle);
-  if (record == nullptr || record->sub_kind != sub_kind) {
-    LeaveSoundLock();
-    return -1;
-  }
+  if (record == nullptr || record->sub_kind != sub_kind) return -1;
   if (sub_kind == SAMPLE_KIND_PLAYER) {
     FreeRingBuffer(&record->ring);
     if (record->buffer.valid != 0) ReleaseSoundBuffer(&record->buffer);
@@ -216,7 +202,6 @@ int DeleteSampleDataHandle(int handle, int sub_kind) {
   state.samples[HandleIndexOf(handle)] = nullptr;
   --state.sample_count;
   while (state.sample_end > 0 && state.samples[state.sample_end - 1] == nullptr) --state.sample_end;
-  LeaveSoundLock();
   return 0;
 }
 

@@ -69,19 +69,18 @@ int StartSoundCapture(const char* path) {
   uint8_t header[CAPTURE_HEADER_BYTES] = {};
   uint32_t written = 0;
   WriteFile(file, header, CAPTURE_HEADER_BYTES, &written);
-  EnterSoundLock();
+  SoundLockGuard lock;
   state.capture_file = file;
   state.captured_frames = 0;
   state.capture_active = 1;
   g_SoundState.direct_sound->SetCaptureTap(true);
-  LeaveSoundLock();
   return 0;
 }
 
 int FinishSoundCapture() {
   MusicState& state = g_MusicState;
   if (state.capture_active == 0) return -1;
-  EnterSoundLock();
+  SoundLockGuard lock;
   WriteCapturedFrames();
   if (g_SoundState.direct_sound != nullptr) g_SoundState.direct_sound->SetCaptureTap(false);
   uint8_t header[CAPTURE_HEADER_BYTES];
@@ -92,7 +91,6 @@ int FinishSoundCapture() {
   CloseHandle(state.capture_file);
   state.capture_file = 0;
   state.capture_active = 0;
-  LeaveSoundLock();
   return 0;
 }
 

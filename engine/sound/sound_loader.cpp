@@ -46,7 +46,7 @@ int LoadSoundHandleFromFile(const char* path, int buffer_count, int share_handle
 
 int LoadSoundHandleFromFileCore(const char* path, int buffer_count, int share_handle) {
   if (g_SoundState.direct_sound == nullptr) return -1;
-  EnterSoundLock();
+  SoundLockGuard lock;
   if (buffer_count > SOUND_BUFFER_MAX) buffer_count = SOUND_BUFFER_MAX;
   int result = -1;
   if (g_SoundState.store_mode != SOUND_STORE_PCM) {
@@ -70,7 +70,6 @@ int LoadSoundHandleFromFileCore(const char* path, int buffer_count, int share_ha
       if (result == -1) WriteLogFormat("右記の音声ファイルのロードに失敗しました_2：%s", path);
     }
   }
-  LeaveSoundLock();
   return result;
 }
 
@@ -100,17 +99,13 @@ int LoadWholeFile(const char* path, uint8_t** block, int* size) {
 int LoadSoundHandleFromImage(const void* image, int size, int buffer_count, int share_handle) {
   if (g_SoundState.direct_sound == nullptr || buffer_count > SOUND_BUFFER_MAX) return -1;
   if (buffer_count < 1) buffer_count = 1;
-  EnterSoundLock();
+  SoundLockGuard lock;
   int sound = AddSoundData(-1);
-  if (sound == -1) {
-    LeaveSoundLock();
-    return -1;
-  }
+  if (sound == -1) return -1;
   if (g_SoundState.store_mode != SOUND_STORE_PCM) {
     int result = AddStreamDataFromMemory(image, size, 0, sound, g_SoundState.store_mode, share_handle);
     if (result == 0) result = PrepareStreamSound(sound);
     if (result != 0) DeleteSoundHandle(sound, 0);
-    LeaveSoundLock();
     return result == 0 ? sound : -1;
   }
 
@@ -121,7 +116,6 @@ int LoadSoundHandleFromImage(const void* image, int size, int buffer_count, int 
     WriteLogFormat("音声ファイルのＰＣＭへの変換に失敗しました");
     if (memory != nullptr) CloseMemoryStream(memory);
     DeleteSoundHandle(sound, 0);
-    LeaveSoundLock();
     return -1;
   }
   // A sound longer than the limit streams; its length is known before decoding, so it is not decoded whole.
@@ -136,7 +130,6 @@ int LoadSoundHandleFromImage(const void* image, int size, int buffer_count, int 
     CloseSoundDecoder(&decoder);
     CloseMemoryStream(memory);
     DeleteSoundHandle(sound, 0);
-    LeaveSoundLock();
     return -1;
   }
   CloseSoundDecoder(&decoder);
@@ -149,7 +142,6 @@ int LoadSoundHandleFromImage(const void* image, int size, int buffer_count, int 
     FreeTrackedMemory(pcm);
     int result = LoadAsStream(image, size, sound, share_handle);
     if (result != 0) DeleteSoundHandle(sound, 0);
-    LeaveSoundLock();
     return result == 0 ? sound : -1;
   }
   SoundRecord* record = GetSoundRecord(sound);
@@ -159,7 +151,6 @@ int LoadSoundHandleFromImage(const void* image, int size, int buffer_count, int 
     WriteLogFormat("サウンドデータの参照数を保存するメモリ領域の確保に失敗しました");
     FreeTrackedMemory(pcm);
     DeleteSoundHandle(sound, 0);
-    LeaveSoundLock();
     return -1;
   }
   record->format = format;
@@ -168,10 +159,8 @@ int LoadSoundHandleFromImage(const void* image, int size, int buffer_count, int 
   *record->reference_counter = 1;
   if (CopyPcmIntoBuffers(record) != 0) {
     DeleteSoundHandle(sound, 0);
-    LeaveSoundLock();
     return -1;
   }
-  LeaveSoundLock();
   return sound;
 }
 
@@ -227,7 +216,7 @@ int PlaySoundHandle(int sound, int play_mode, int restart) {
   if (g_SoundState.direct_sound == nullptr) return -1;
   SoundRecord* record = GetSoundRecord(sound);
   if (record == nullptr) return -1;
-  if (record->kind == 1) return PlayStreamSound(sound, play_mode, restart);
+  if (record->kind == SOUND_KIND_STREAM) return PlayStreamSound(sound, play_mode, restart);
   int prepared = PrepareNextSoundBuffer(record, restart);
   if (prepared == 1) return 0;
   if (prepared != 0) return -1;

@@ -19,6 +19,9 @@ inline constexpr int SOUND_HANDLE_MAX = 32768;
 inline constexpr int SOUND_BUFFER_MAX = 10;
 inline constexpr int STREAM_ENTRY_MAX = 3;
 inline constexpr int STREAM_NOT_STARTED = -800;
+// A sound record's kind: all its samples in one buffer, or streamed through a ring from its entries.
+inline constexpr int SOUND_KIND_NORMAL = 0;
+inline constexpr int SOUND_KIND_STREAM = 1;
 inline constexpr int SOUND_STREAM_THRESHOLD = 180;  // seconds
 
 inline constexpr uint32_t SOUND_BUFFER_FLAGS_FIRST = 0x80E0;
@@ -42,7 +45,7 @@ struct SoundBufferRecord {
 
 struct StreamEntryRecord {
   int8_t loop_count;  // 0 once; -1 endless
-  int32_t source_kind;  // 0 PCM image, 2 compressed data in memory, 3 the caller's stream
+  int32_t source_kind;  // SOUND_STORE_PCM image, SOUND_STORE_COMPRESSED data in memory, SOUND_STORE_FILE stream
   uint8_t* data;
   int32_t data_size;
   StreamReader reader;
@@ -55,7 +58,7 @@ struct SoundRecord {
   int32_t check;
   SoundBufferRecord buffers[SOUND_BUFFER_MAX];
   WAVEFORMATEX format;
-  int32_t kind;  // 0 normal, 1 stream
+  int32_t kind;  // SOUND_KIND_NORMAL or SOUND_KIND_STREAM
   int32_t last_play_mode;
   int32_t owner;
   int32_t user_count;
@@ -133,6 +136,15 @@ extern SoundState g_SoundState;
 void EnterSoundLock();
 void LeaveSoundLock();
 bool TryEnterSoundLock();
+
+// Holds the sound lock for one scope, so that every way out of it leaves the lock.
+class SoundLockGuard {
+ public:
+  SoundLockGuard() { EnterSoundLock(); }
+  ~SoundLockGuard() { LeaveSoundLock(); }
+  SoundLockGuard(const SoundLockGuard&) = delete;
+  SoundLockGuard& operator=(const SoundLockGuard&) = delete;
+};
 
 // Sound handles and the table.
 SoundRecord* GetSoundRecord(int sound);  // null for an invalid handle

@@ -33,7 +33,7 @@ void CloseEntry(StreamEntryRecord* entry, bool owns_stream) {
   CloseSoundDecoder(&entry->decoder);
   FreeTrackedMemory(entry->data);
   entry->data = nullptr;
-  if (owns_stream && entry->source_kind == 3 && decoder_reader.stream != nullptr && decoder_reader.ops.CloseProc) {
+  if (owns_stream && entry->source_kind == SOUND_STORE_FILE && decoder_reader.stream != nullptr && decoder_reader.ops.CloseProc) {
     decoder_reader.ops.CloseProc(decoder_reader.stream);
   }
   if (entry->reader.stream != nullptr && entry->reader.ops.CloseProc != nullptr) {
@@ -58,7 +58,7 @@ SoundRecord* GetSoundRecord(int sound) {
 }
 
 int AddSoundData(int handle) {
-  EnterSoundLock();
+  SoundLockGuard lock;
   int slot = -1;
   if (handle >= 0 && HandleIndexOf(handle) < SOUND_HANDLE_MAX && g_SoundState.table[HandleIndexOf(handle)] == nullptr) {
     slot = HandleIndexOf(handle);
@@ -67,7 +67,6 @@ int AddSoundData(int handle) {
     handle = -1;
     if (g_SoundState.count >= SOUND_HANDLE_MAX) {
       WriteLogText("サウンドの数が許容量を越えました\n");
-      LeaveSoundLock();
       return -1;
     }
     if (g_SoundState.end_index < SOUND_HANDLE_MAX) {
@@ -80,7 +79,6 @@ int AddSoundData(int handle) {
   auto* record = static_cast<SoundRecord*>(AllocTrackedMemoryZeroed(sizeof(SoundRecord), __FILE__, __LINE__));
   if (record == nullptr) {
     WriteLogText("メモリ領域の確保に失敗しました in AddSoundData");
-    LeaveSoundLock();
     return -1;
   }
   if (handle == -1) {
@@ -96,24 +94,20 @@ int AddSoundData(int handle) {
   if (g_SoundState.end_index < slot + 1) g_SoundState.end_index = slot + 1;
   if (g_SoundState.end_index < g_SoundState.count) g_SoundState.end_index = g_SoundState.count;
   int result = handle == -1 ? SoundHandleOf(slot, record->check) : handle;
-  LeaveSoundLock();
   return result;
 }
 
 int DeleteSoundHandle(int sound, int /*ignored*/) {
   if (g_SoundState.direct_sound == nullptr) return -1;
-  EnterSoundLock();
+  SoundLockGuard lock;
   SoundRecord* record = GetSoundRecord(sound);
-  if (record == nullptr) {
-    LeaveSoundLock();
-    return -1;
-  }
-  if (record->kind == 1) {
+  if (record == nullptr) return -1;
+  if (record->kind == SOUND_KIND_STREAM) {
     StopStreamSound(sound);
   } else if (record->buffers[0].valid) {
     StopSoundHandle(sound);
   }
-  if (record->kind == 0) {
+  if (record->kind == SOUND_KIND_NORMAL) {
     for (int i = 0; i < record->buffer_count; ++i) {
       if (record->buffers[i].valid) ReleaseSoundBuffer(&record->buffers[i]);
     }
@@ -131,7 +125,6 @@ int DeleteSoundHandle(int sound, int /*ignored*/) {
     }
     if (record->user_count != 0) {
       record->delete_pending = 1;
-      LeaveSoundLock();
       return 0;
     }
     if (record->list_node.prev != nullptr) RemoveHandleLink(&record->list_node);
@@ -143,7 +136,6 @@ int DeleteSoundHandle(int sound, int /*ignored*/) {
   g_SoundState.table[slot] = nullptr;
   g_SoundState.count -= 1;
   LowerEndIndex(slot);
-  LeaveSoundLock();
   return 0;
 }
 
@@ -168,7 +160,7 @@ int StopSoundHandle(int sound) {
   if (g_SoundState.direct_sound == nullptr) return -1;
   SoundRecord* record = GetSoundRecord(sound);
   if (record == nullptr) return -1;
-  if (record->kind == 1) return StopStreamSound(sound);
+  if (record->kind == SOUND_KIND_STREAM) return StopStreamSound(sound);
   for (int i = 0; i < record->buffer_count; ++i) {
     uint32_t status = 0;
     if (GetSoundBufferStatus(&record->buffers[i], &status) != 0) return -1;
@@ -181,7 +173,7 @@ int IsSoundHandlePlaying(int sound) {
   if (g_SoundState.direct_sound == nullptr) return -1;
   SoundRecord* record = GetSoundRecord(sound);
   if (record == nullptr) return -1;
-  if (record->kind == 1) return IsStreamSoundPlaying(sound);
+  if (record->kind == SOUND_KIND_STREAM) return IsStreamSoundPlaying(sound);
   for (int i = 0; i < record->buffer_count; ++i) {
     uint32_t status = 0;
     if (GetSoundBufferStatus(&record->buffers[i], &status) == 0 && (status & platform::DSBSTATUS_PLAYING)) return 1;
@@ -208,7 +200,7 @@ int GetSoundHandlePlayTime(int sound) {
   if (g_SoundState.direct_sound == nullptr) return -1;
   SoundRecord* record = GetSoundRecord(sound);
   if (record == nullptr) return -1;
-  if (record->kind == 1) return GetStreamPlayTime(sound);
+  if (record->kind == SOUND_KIND_STREAM) return GetStreamPlayTime(sound);
   uint32_t cursor = 0;
   SoundBufferRecord* buffer = &record->buffers[record->current_buffer];
   if (buffer->valid) GetSoundBufferCursor(buffer, &cursor);
@@ -221,7 +213,7 @@ int GetSoundLengthFrames(int sound) {
   if (g_SoundState.direct_sound == nullptr) return -1;
   SoundRecord* record = GetSoundRecord(sound);
   if (record == nullptr) return -1;
-  if (record->kind == 1) return record->total_frames;
+  if (record->kind == SOUND_KIND_STREAM) return record->total_frames;
   return record->format.nBlockAlign == 0 ? 0 : record->pcm_bytes / record->format.nBlockAlign;
 }
 

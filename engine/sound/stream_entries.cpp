@@ -19,7 +19,7 @@ void CloseReader(StreamReader* reader) {
 
 // Opens the entry's source by kind; on failure nothing of the entry is left.
 int OpenEntrySource(StreamEntryRecord* entry, const StreamReader* reader, int* consumed) {
-  if (entry->source_kind == 3) {
+  if (entry->source_kind == SOUND_STORE_FILE) {
     if (OpenSoundDecoder(reader, &entry->decoder) != 0) {
       WriteLogFormat("音声データのオープンに失敗しました");
       return -1;
@@ -33,7 +33,7 @@ int OpenEntrySource(StreamEntryRecord* entry, const StreamReader* reader, int* c
     WriteLogFormat("音声データの読み込みに失敗しました");
     return -1;
   }
-  if (entry->source_kind == 0) {
+  if (entry->source_kind == SOUND_STORE_PCM) {
     StreamReader temporary = MemoryReaderOver(whole, whole_size);
     SoundDecoderRecord decoder{};
     WAVEFORMATEX format{};
@@ -111,17 +111,14 @@ int BuildWaveImage(uint8_t** image, int* size, const WAVEFORMATEX* format, int f
 int AddSreamSound(const StreamReader* reader, int loop_count, int sound, int source_kind, int* consumed,
                   int share_handle) {
   if (g_SoundState.direct_sound == nullptr) return -1;
-  EnterSoundLock();
+  SoundLockGuard lock;
   SoundRecord* record = GetSoundRecord(sound);
-  if (record == nullptr) {
-    LeaveSoundLock();
-    return -1;
-  }
+  if (record == nullptr) return -1;
   if (record->entry_count > 0) {
     const char* refusal = nullptr;
     SoundBufferRecord* buffer = nullptr;
     uint32_t status = 0;
-    if (record->kind != 1) {
+    if (record->kind != SOUND_KIND_STREAM) {
       refusal = "ストリーム風サウンドではないサウンドデータが渡されました in AddSreamSound\n";
     } else if (ClaimStreamBuffer(sound, record, &buffer, 0) == 0 && GetSoundBufferStatus(buffer, &status) == 0 &&
                (status & platform::DSBSTATUS_PLAYING)) {
@@ -131,7 +128,6 @@ int AddSreamSound(const StreamReader* reader, int loop_count, int sound, int sou
     }
     if (refusal != nullptr) {
       WriteLogText(refusal);
-      LeaveSoundLock();
       return -1;
     }
   }
@@ -140,16 +136,13 @@ int AddSreamSound(const StreamReader* reader, int loop_count, int sound, int sou
   entry->source_kind = source_kind;
   entry->end_frame = -1;
   reader->ops.SeekProc(reader->stream, 0, 0);
-  if (OpenEntrySource(entry, reader, consumed) != 0) {
-    LeaveSoundLock();
-    return -1;
-  }
+  if (OpenEntrySource(entry, reader, consumed) != 0) return -1;
   if (record->entry_count == 0) {
     record->format = entry->decoder.pcm_format;
     SoundRecord* shared = share_handle != -1 ? GetSoundRecord(share_handle) : nullptr;
-    if (shared != nullptr && shared->kind == 1 && shared->owner == -1 &&
+    if (shared != nullptr && shared->kind == SOUND_KIND_STREAM && shared->owner == -1 &&
         CompareBytes(&shared->format, &record->format, sizeof(WAVEFORMATEX)) == 0) {
-      record->kind = 1;
+      record->kind = SOUND_KIND_STREAM;
       record->buffer_count = 1;
       InsertHandleLink(&g_SoundState.stream_list.head, &record->list_node, sound, record);
       record->owner = share_handle;
@@ -173,7 +166,6 @@ int AddSreamSound(const StreamReader* reader, int loop_count, int sound, int sou
     FreeTrackedMemory(entry->data);
     entry->data = nullptr;
     WriteLogFormat("フォーマットの違う音声データは同時に使うことは出来ません");
-    LeaveSoundLock();
     return -1;
   }
   entry->loop_count = static_cast<int8_t>(loop_count & 0xFF);
@@ -183,21 +175,16 @@ int AddSreamSound(const StreamReader* reader, int loop_count, int sound, int sou
     frames += GetDecoderOutputSize(&record->entries[i].decoder) / record->format.nBlockAlign;
   }
   record->total_frames = frames > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(frames);
-  LeaveSoundLock();
   return 0;
 }
 
 int AddStreamDataFromFile(const char* path, int loop_count, int sound, int source_kind, int share_handle) {
   if (g_SoundState.direct_sound == nullptr) return -1;
-  EnterSoundLock();
-  if (GetSoundRecord(sound) == nullptr) {
-    LeaveSoundLock();
-    return -1;
-  }
+  SoundLockGuard lock;
+  if (GetSoundRecord(sound) == nullptr) return -1;
   FileHandle file = OpenFileHandle(path, 0, 1, 0);
   if (file == 0) {
     WriteLogFormat("右記のＷＡＶファイルのロードに失敗しました：%s \n", path);
-    LeaveSoundLock();
     return -1;
   }
   StreamReader reader{*GetFileStreamOps(), FileHandleToStream(file)};
@@ -205,40 +192,32 @@ int AddStreamDataFromFile(const char* path, int loop_count, int sound, int sourc
   if (AddSreamSound(&reader, loop_count, sound, source_kind, &consumed, share_handle) != 0) {
     CloseReader(&reader);
     WriteLogFormat("右記のＷＡＶファイルのセットアップに失敗しました：%s \n", path);
-    LeaveSoundLock();
     return -1;
   }
   SoundRecord* record = GetSoundRecord(sound);
   if (consumed == 1) CloseReader(&reader);
   record->entry_owns_stream[record->entry_count - 1] = 1;
-  LeaveSoundLock();
   return 0;
 }
 
 int AddStreamDataFromMemory(const void* image, int size, int loop_count, int sound, int source_kind, int share_handle) {
   if (g_SoundState.direct_sound == nullptr) return -1;
-  EnterSoundLock();
-  if (GetSoundRecord(sound) == nullptr) {
-    LeaveSoundLock();
-    return -1;
-  }
+  SoundLockGuard lock;
+  if (GetSoundRecord(sound) == nullptr) return -1;
   StreamReader reader = MemoryReaderOver(image, size);
   if (reader.stream == nullptr) {
     WriteLogFormat("ＷＡＶファイルのストリームイメージハンドルの作成に失敗しました \n");
-    LeaveSoundLock();
     return -1;
   }
   int consumed = 0;
-  if (AddSreamSound(&reader, loop_count, sound, source_kind == 3 ? 2 : source_kind, &consumed, share_handle) != 0) {
+  if (AddSreamSound(&reader, loop_count, sound, source_kind == SOUND_STORE_FILE ? SOUND_STORE_COMPRESSED : source_kind, &consumed, share_handle) != 0) {
     CloseReader(&reader);
     WriteLogFormat("ＷＡＶファイルのストリームイメージのセットアップに失敗しました \n");
-    LeaveSoundLock();
     return -1;
   }
   SoundRecord* record = GetSoundRecord(sound);
   if (consumed == 1) CloseReader(&reader);
   record->entry_owns_stream[record->entry_count - 1] = 1;
-  LeaveSoundLock();
   return 0;
 }
 

@@ -11,6 +11,11 @@ namespace {
 // Result of AdvanceStreamEntry when the round must wait for the cursor to pass a pending loop point.
 constexpr int ADVANCE_WAIT = 1;
 
+// The lead of the written data over the play cursor is measured in 1/512 s; a refill tops it up to 192 units
+// (3/8 s), and a lead at or beyond that writes one chunk.
+constexpr int LEAD_UNITS_SHIFT = 9;
+constexpr uint32_t WANTED_LEAD_UNITS = 192;
+
 SoundRecord* BufferHolder(SoundRecord* record) {
   return record->owner != -1 ? GetSoundRecord(record->owner) : record;
 }
@@ -123,7 +128,7 @@ int AdvanceStreamEntry(SoundRecord* record, LockedRegionCursor* cursor, int play
 
 int UpdateStreamPlayPosition(int sound, int cursor) {
   SoundRecord* record = GetSoundRecord(sound);
-  if (record == nullptr || record->kind != 1 || !record->active) return -1;
+  if (record == nullptr || record->kind != SOUND_KIND_STREAM || !record->active) return -1;
   SoundBufferRecord* buffer = nullptr;
   if (ClaimStreamBuffer(sound, record, &buffer, 0) != 0) return -1;
   if (cursor == -1) {
@@ -160,16 +165,45 @@ int UpdateStreamPlayPosition(int sound, int cursor) {
   return 0;
 }
 
+namespace {
+
+// A stream that has ended plays out the silence after its end, then stops and rewinds.
+int RefillEndingStream(SoundRecord* record, SoundBufferRecord* buffer, int chunk, int ring) {
+  uint32_t read_cursor = 0;
+  GetSoundBufferCursor(buffer, &read_cursor);
+  int play_cursor = static_cast<int>(read_cursor);
+  // Distances taken modulo the ring, so an end that lies at the wrap is met on time.
+  int remaining = ((record->end_offset - record->cursor_at_end) % ring + ring) % ring;
+  int travelled = ((play_cursor - record->cursor_at_end) % ring + ring) % ring;
+  if (travelled >= remaining) {
+    StopSoundBuffer(buffer);
+    record->ending = 0;
+    ResetStreamToStart(record);
+    return 0;
+  }
+  if (!InValidRegion(record, play_cursor)) return -1;
+  void* p1 = nullptr;
+  void* p2 = nullptr;
+  uint32_t n1 = 0, n2 = 0;
+  if (LockSoundBuffer(buffer, record->write_position, chunk, &p1, &n1, &p2, &n2) == 0) {
+    LockedRegionCursor silence{record->write_position, static_cast<uint8_t*>(p1), static_cast<uint8_t*>(p2),
+                               static_cast<int32_t>(n1), static_cast<int32_t>(n2), 0, 0,
+                               static_cast<int32_t>(n1), static_cast<int32_t>(n2)};
+    FillSoundSilence(record, &silence, chunk);
+    UnlockSoundBuffer(buffer, p1, n1, p2, n2);
+    AdvanceWritePosition(record, chunk, ring);
+  }
+  return 0;
+}
+
+}  // namespace
+
 int RefillStreamSound(int sound) {
-  EnterSoundLock();
+  SoundLockGuard lock;
   SoundRecord* record = GetSoundRecord(sound);
   SoundBufferRecord* buffer = nullptr;
-  if (record == nullptr) {
-    LeaveSoundLock();
-    return -1;
-  }
-  if (record->kind != 1 || !record->active || ClaimStreamBuffer(sound, record, &buffer, 0) != 0) {
-    LeaveSoundLock();
+  if (record == nullptr) return -1;
+  if (record->kind != SOUND_KIND_STREAM || !record->active || ClaimStreamBuffer(sound, record, &buffer, 0) != 0) {
     return 0;
   }
   UpdateStreamPlayPosition(sound, -1);
@@ -185,78 +219,37 @@ int RefillStreamSound(int sound) {
   int amount = 0;
   bool first_fill = false;
 
-  if (record->ending) {
-    GetSoundBufferCursor(buffer, &read_cursor);
-    play_cursor = static_cast<int>(read_cursor);
-    // Distances taken modulo the ring, so an end that lies at the wrap is met on time.
-    int remaining = ((record->end_offset - record->cursor_at_end) % ring + ring) % ring;
-    int travelled = ((play_cursor - record->cursor_at_end) % ring + ring) % ring;
-    if (travelled >= remaining) {
-      StopSoundBuffer(buffer);
-      record->ending = 0;
-      ResetStreamToStart(record);
-      LeaveSoundLock();
-      return 0;
-    }
-    if (!InValidRegion(record, play_cursor)) {
-      LeaveSoundLock();
-      return -1;
-    }
-    void* p1 = nullptr;
-    void* p2 = nullptr;
-    uint32_t n1 = 0, n2 = 0;
-    if (LockSoundBuffer(buffer, record->write_position, chunk, &p1, &n1, &p2, &n2) == 0) {
-      LockedRegionCursor silence{record->write_position, static_cast<uint8_t*>(p1), static_cast<uint8_t*>(p2),
-                                 static_cast<int32_t>(n1), static_cast<int32_t>(n2), 0, 0,
-                                 static_cast<int32_t>(n1), static_cast<int32_t>(n2)};
-      FillSoundSilence(record, &silence, chunk);
-      UnlockSoundBuffer(buffer, p1, n1, p2, n2);
-      AdvanceWritePosition(record, chunk, ring);
-    }
-    LeaveSoundLock();
-    return 0;
-  }
+  if (record->ending) return RefillEndingStream(record, buffer, chunk, ring);
 
   if (!playing) {
-    if (record->write_position != STREAM_NOT_STARTED) {
-      LeaveSoundLock();
-      return 0;
-    }
+    if (record->write_position != STREAM_NOT_STARTED) return 0;
     first_fill = true;
     amount = static_cast<int>(FirstFillBytes(f));
   } else {
     GetSoundBufferCursor(buffer, &read_cursor);
     play_cursor = static_cast<int>(read_cursor);
-    if (record->write_position == STREAM_NOT_STARTED || !InValidRegion(record, play_cursor)) {
-      LeaveSoundLock();
-      return -1;
-    }
+    if (record->write_position == STREAM_NOT_STARTED || !InValidRegion(record, play_cursor)) return -1;
     uint32_t write = static_cast<uint32_t>(record->write_position);
     uint32_t at = static_cast<uint32_t>(play_cursor);
     if (record->write_position < record->valid_start) {
       write += static_cast<uint32_t>(ring);
       if (play_cursor < record->write_position) at += static_cast<uint32_t>(ring);
     }
-    uint32_t lead = ((write - at) << 9) / f.nAvgBytesPerSec;
-    if (lead >= 192) {
+    uint32_t lead = ((write - at) << LEAD_UNITS_SHIFT) / f.nAvgBytesPerSec;
+    if (lead >= WANTED_LEAD_UNITS) {
       amount = chunk;
     } else {
-      amount = f.nBlockAlign * static_cast<int>((((192 - lead) * f.nAvgBytesPerSec) >> 9) / f.nBlockAlign);
+      amount = f.nBlockAlign *
+               static_cast<int>((((WANTED_LEAD_UNITS - lead) * f.nAvgBytesPerSec) >> LEAD_UNITS_SHIFT) / f.nBlockAlign);
     }
     offset = record->write_position;
   }
-  if (amount <= 0) {
-    LeaveSoundLock();
-    return 0;
-  }
+  if (amount <= 0) return 0;
 
   void* p1 = nullptr;
   void* p2 = nullptr;
   uint32_t n1 = 0, n2 = 0;
-  if (LockSoundBuffer(buffer, offset, amount, &p1, &n1, &p2, &n2) != 0) {
-    LeaveSoundLock();
-    return 0;
-  }
+  if (LockSoundBuffer(buffer, offset, amount, &p1, &n1, &p2, &n2) != 0) return 0;
   LockedRegionCursor cursor{offset, static_cast<uint8_t*>(p1), static_cast<uint8_t*>(p2), static_cast<int32_t>(n1),
                             static_cast<int32_t>(n2), 0, 0, static_cast<int32_t>(n1), static_cast<int32_t>(n2)};
   int remaining = amount;
@@ -281,7 +274,6 @@ int RefillStreamSound(int sound) {
   } else {
     AdvanceWritePosition(record, written, ring);
   }
-  LeaveSoundLock();
   return 0;
 }
 

@@ -4,7 +4,7 @@
 namespace tervalo {
 
 int ClaimStreamBuffer(int sound, SoundRecord* record, SoundBufferRecord** buffer, int force) {
-  if (record->kind != 1) {
+  if (record->kind != SOUND_KIND_STREAM) {
     *buffer = &record->buffers[0];
     return 0;
   }
@@ -32,14 +32,11 @@ void ResetStreamToStart(SoundRecord* record) {
 }
 
 int PrepareStreamSound(int sound) {
-  EnterSoundLock();
+  SoundLockGuard lock;
   SoundRecord* record = GetSoundRecord(sound);
-  if (record == nullptr) {
-    LeaveSoundLock();
-    return -1;
-  }
+  if (record == nullptr) return -1;
   SoundBufferRecord* buffer = nullptr;
-  if (record->kind == 1 && IsStreamSoundPlaying(sound) != 1 && ClaimStreamBuffer(sound, record, &buffer, 0) == 0 &&
+  if (record->kind == SOUND_KIND_STREAM && IsStreamSoundPlaying(sound) != 1 && ClaimStreamBuffer(sound, record, &buffer, 0) == 0 &&
       !record->active) {
     SetSoundBufferPosition(0, buffer);
     record->write_position = STREAM_NOT_STARTED;
@@ -51,7 +48,6 @@ int PrepareStreamSound(int sound) {
     record->active = 1;
     RefillStreamSound(sound);
   }
-  LeaveSoundLock();
   return 0;
 }
 
@@ -85,26 +81,21 @@ int StartStreamPlayback(int sound, SoundBufferRecord** buffer, SoundRecord* reco
 
 int PlayStreamSound(int sound, int play_mode, int restart) {
   if (g_SoundState.direct_sound == nullptr) return -1;
-  EnterSoundLock();
-  SoundRecord* record = GetSoundRecord(sound);
-  SoundBufferRecord* buffer = nullptr;
-  if (record == nullptr || StartStreamPlayback(sound, &buffer, record, play_mode, restart) != 0) {
-    LeaveSoundLock();
-    return -1;
+  {
+    SoundLockGuard lock;  // left before the wait, so the feeder can keep the ring filled
+    SoundRecord* record = GetSoundRecord(sound);
+    SoundBufferRecord* buffer = nullptr;
+    if (record == nullptr || StartStreamPlayback(sound, &buffer, record, play_mode, restart) != 0) return -1;
+    PlaySoundBuffer(buffer, 1);  // the ring always loops; the data decides when the sound ends
   }
-  PlaySoundBuffer(buffer, 1);  // the ring always loops; the data decides when the sound ends
-  LeaveSoundLock();
   if (play_mode == PLAY_MODE_WAIT) WaitForSoundEnd(sound);
   return 0;
 }
 
 int StopStreamSound(int sound) {
-  EnterSoundLock();
+  SoundLockGuard lock;
   SoundRecord* record = GetSoundRecord(sound);
-  if (record == nullptr) {
-    LeaveSoundLock();
-    return -1;
-  }
+  if (record == nullptr) return -1;
   UpdateStreamPlayPosition(sound, -1);
   SoundBufferRecord* buffer = nullptr;
   if (ClaimStreamBuffer(sound, record, &buffer, 0) == 0) {
@@ -113,27 +104,22 @@ int StopStreamSound(int sound) {
       if (owner != nullptr) owner->claim = -1;
     }
     uint32_t status = 0;
-    if (GetSoundBufferStatus(buffer, &status) != 0) {
-      LeaveSoundLock();
-      return -1;
-    }
+    if (GetSoundBufferStatus(buffer, &status) != 0) return -1;
     if (status & platform::DSBSTATUS_PLAYING) StopSoundBuffer(buffer);
   }
-  LeaveSoundLock();
   return 0;
 }
 
 int GetStreamPlayTime(int sound) {
-  EnterSoundLock();
-  SoundRecord* record = GetSoundRecord(sound);
-  if (record == nullptr) {
-    LeaveSoundLock();
-    return -1;
+  int time = 0;
+  {
+    SoundLockGuard lock;
+    SoundRecord* record = GetSoundRecord(sound);
+    if (record == nullptr) return -1;
+    UpdateStreamPlayPosition(sound, -1);
+    time = ScaleToMilliseconds(record->played_bytes / record->format.nBlockAlign,
+                               static_cast<int>(record->format.nSamplesPerSec));
   }
-  UpdateStreamPlayPosition(sound, -1);
-  int time = ScaleToMilliseconds(record->played_bytes / record->format.nBlockAlign,
-                                 static_cast<int>(record->format.nSamplesPerSec));
-  LeaveSoundLock();
   int length = GetSoundHandleLength(sound);
   return time > length ? length : time;
 }
