@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bench/headless_engine.h"
-#include "engine/core/screen_log.h"
+#include "engine/font/screen_log.h"
 #include "engine/font/glyph_cache.h"
 #include "engine/tervalo.h"
 

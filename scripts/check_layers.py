@@ -44,6 +44,7 @@ CORE_STEPS = {
     "engine/core/frame_events.cpp": "the per-frame step runs each subsystem's frame work",
     "engine/core/window_proc.cpp": "the window procedure hands each message to the subsystem it is for",
     "engine/core/window_mode.cpp": "a change of screen mode ends and restarts the screen",
+    "engine/core/main_window.cpp": "the start-up's window is sized to the screen and told whether the IME is on",
 }
 
 # Upward includes waiting for a mend: (including file, included file) -> the issue it waits for.
@@ -54,25 +55,15 @@ KNOWN_EXCEPTIONS = {
     ("platform/dshow/dshow.h", "engine/image/graph_image.h"): "issue 23: BITMAPINFO moves into platform/",
     ("platform/input/key_mapping.cpp", "engine/input/key_codes.h"): "issue 23: the key codes move into platform/",
     ("engine/tervalo.h", "platform/kernel/clock.h"): "issue 23: the public header shows only what a game calls",
-    # Core reaching into the rooms above it outside its start, end and frame steps.
-    ("engine/core/graphics_link.h", "engine/graphics/device_restore.h"): "issue 23: the shim goes",
-    ("engine/core/graphics_link.h", "engine/graphics/graphics_device.h"): "issue 23: the shim goes",
+    # Core holding what belongs to a room above it.
     ("engine/core/layered_image.cpp", "engine/graphics/draw_state.h"): "issue 23: the layered image moves to graphics",
     ("engine/core/layered_image.cpp", "engine/graphics/screen_info.h"): "issue 23: the layered image moves to graphics",
     ("engine/core/layered_image.cpp", "engine/image/convert_pixels.h"): "issue 23: the layered image moves to graphics",
     ("engine/core/layered_image.cpp", "engine/image/graph_image.h"): "issue 23: the layered image moves to graphics",
     ("engine/core/layered_image.h", "engine/image/color_layout.h"): "issue 23: the layered image moves to graphics",
-    ("engine/core/main_window.cpp", "engine/graphics/graphics_state.h"): "issue 23: core asks through entry points",
-    ("engine/core/main_window.cpp", "engine/graphics/screen_info.h"): "issue 23: core asks through entry points",
-    ("engine/core/main_window.cpp", "engine/input/text_entry.h"): "issue 23: core asks through entry points",
-    ("engine/core/screen_log.cpp", "engine/font/font.h"): "issue 23: the on-screen log moves to font",
-    ("engine/core/screen_log.cpp", "engine/font/font_state.h"): "issue 23: the on-screen log moves to font",
-    ("engine/core/screen_log.cpp", "engine/graphics/draw_target.h"): "issue 23: the on-screen log moves to font",
-    ("engine/core/screen_log.cpp", "engine/graphics/screen_info.h"): "issue 23: the on-screen log moves to font",
-    ("engine/core/window_helpers.h", "engine/file/file_table.h"): "issue 23: the date record moves into core",
     # Lower rooms calling up into graphics, and graphics calling up into font and movie.
     ("engine/image/memimg.cpp", "engine/graphics/screen_info.h"): "issue 23: the screen depth reaches image from below",
-    ("engine/input/text_entry_system.cpp", "engine/graphics/draw_target.h"): "issue 23: an include nothing uses",
+    ("engine/input/text_entry_system.cpp", "engine/graphics/draw_target.h"): "issue 23: colours packed for the screen",
     ("engine/graphics/device_restore.cpp", "engine/font/font_system.h"): "issue 23: font registers a reset hook",
     ("engine/graphics/graphics_system.cpp", "engine/font/font.h"): "issue 23: font registers a reset hook",
     ("engine/graphics/graphics_system.cpp", "engine/font/font_system.h"): "issue 23: font registers a reset hook",
@@ -80,6 +71,7 @@ KNOWN_EXCEPTIONS = {
     ("engine/graphics/graph_movie.cpp", "engine/movie/movie.h"): "issue 23: movie registers its graph hooks",
     ("engine/graphics/graph_movie.cpp", "engine/movie/theora_decoder.h"): "issue 23: movie registers its graph hooks",
     ("engine/graphics/graph_table.cpp", "engine/movie/movie.h"): "issue 23: movie registers its graph hooks",
+    ("engine/graphics/present.cpp", "engine/font/screen_log.h"): "issue 23: font registers its present hook",
 }
 
 SOURCE_SUFFIXES = (".h", ".cpp")

@@ -5,8 +5,6 @@
 #include <cstring>
 
 #include "engine/core/frame_events.h"
-#include "engine/core/graphics_link.h"
-#include "engine/graphics/graphics_state.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -224,7 +222,7 @@ int CreateMainWindow() {
     SetCursor(0);
   }
   WriteLogText("ＩＭＥを無効にしました\n");
-  if (g_TextEntryState.ime_enabled == 0) WINNLSEnableIME(g_SystemState.main_window, 0);
+  if (IsImeEnabled() == 0) WINNLSEnableIME(g_SystemState.main_window, 0);
   if (g_SystemState.window_mode != 0) {
     RECT client{};
     GetClientRect(g_SystemState.main_window, &client);

@@ -5,7 +5,7 @@
 #include "engine/core/layered_image.h"
 #include "engine/core/log.h"
 #include "engine/core/main_window.h"
-#include "engine/core/screen_log.h"
+#include "engine/font/screen_log.h"
 #include "engine/core/startup.h"
 #include "engine/core/system_state.h"
 #include "engine/core/tracked_memory.h"

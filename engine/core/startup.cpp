@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/core/graphics_link.h"
+#include "engine/graphics/device_restore.h"
 #include "engine/graphics/display_modes.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
@@ -17,7 +17,7 @@
 #include "engine/sound/sound.h"
 #include "engine/core/log.h"
 #include "engine/core/main_window.h"
-#include "engine/core/screen_log.h"
+#include "engine/font/screen_log.h"
 #include "engine/core/system_report.h"
 #include "engine/core/system_state.h"
 #include "engine/core/user_message.h"

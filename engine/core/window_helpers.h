@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/file/file_table.h"
+#include "engine/core/date_record.h"
 #include "platform/resource/resources.h"
 
 namespace tervalo {

@@ -2,7 +2,6 @@
 #include "engine/core/window_mode.h"
 
 #include "engine/core/frame_events.h"
-#include "engine/core/graphics_link.h"
 #include "engine/graphics/d3d_device.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/draw_target.h"

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "engine/core/frame_events.h"
-#include "engine/core/graphics_link.h"
 #include "engine/core/log.h"
 #include "engine/core/main_window.h"
 #include "engine/core/system_state.h"
@@ -11,7 +10,9 @@
 #include "engine/core/window_mode.h"
 #include "engine/graphics/d3d_device.h"
 #include "engine/graphics/device_record.h"
+#include "engine/graphics/device_restore.h"
 #include "engine/graphics/draw_target.h"
+#include "engine/graphics/graphics_device.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_info.h"
@@ -66,7 +67,7 @@ void HandleActivation(HWND window, WPARAM wParam) {
   run.active = LowWord(wParam) != 0 ? 1 : 0;
   if (run.creating != 0) return;
   if (run.active != 0) {
-    if (g_TextEntryState.ime_enabled != 0 && g_TextEntryState.ime_open != 0) g_TextEntryState.resync_step = 1;
+    NoteWindowActivatedForTextEntry();
     if (g_SystemState.window_mode == 0 && run.initialised != 0) {
       if (HighWord(static_cast<uintptr_t>(wParam)) == 0) RecoverGraphicsDevice();
       run.full_screen_lost = 0;
@@ -89,9 +90,9 @@ void HandleActivation(HWND window, WPARAM wParam) {
         ShowWindow(window, SW_MINIMIZE);
       }
     }
-    if (g_SystemState.window_mode == 0 && LinkHasDisplayObject() != 0) {
+    if (g_SystemState.window_mode == 0 && GetDirectDrawObject() != nullptr) {
       if (g_SystemState.composition_off != 0) SetDesktopComposition(1);
-      if (LinkHasGraphReloadCallback() == 0 && settings.user_window == 0) {
+      if (HasGraphReloadCallback() == 0 && settings.user_window == 0) {
         WriteLogText("復元関数が登録されていないため終了します\n");
         PostCloseOnce(window);
         finished = true;
@@ -161,7 +162,7 @@ void HandleDisplayChange(HWND window, WPARAM wParam, LPARAM lParam) {
     int new_bits = static_cast<int>(wParam);
     int new_width = LowWord(static_cast<uintptr_t>(lParam)), new_height = HighWord(static_cast<uintptr_t>(lParam));
     if (width == new_width && height == new_height && bits == new_bits) return;
-    if (LinkHasGraphReloadCallback() == 0 || new_bits == 24 || (new_bits != bits && new_bits == 8) ||
+    if (HasGraphReloadCallback() == 0 || new_bits == 24 || (new_bits != bits && new_bits == 8) ||
         new_width < width || new_height < height) {
       WriteLogText("復元関数が登録されていないためか画面が２４ビットカラーに変更されたため終了します\n");
       WriteLogText("またはスクリーンが小さすぎるためか色ビット数の違いが大きいためか終了します\n");

@@ -3,15 +3,13 @@
 
 #include <cstdint>
 
+#include "engine/core/date_record.h"
+
 namespace tervalo {
 
 // An open file of the file layer; 0 means failure. Archive-aware handles are FILE_HANDLE_TAG | slot.
 using FileHandle = uint32_t;
 inline constexpr FileHandle FILE_HANDLE_TAG = 0xF0000000u;
-
-struct DateRecord {
-  int year, month, day, hour, minute, second;
-};
 
 struct FileEntryInfo {
   char name[260];

@@ -2,7 +2,7 @@
 #include "engine/graphics/present.h"
 
 #include "engine/core/layered_image.h"
-#include "engine/core/screen_log.h"
+#include "engine/font/screen_log.h"
 
 #include "engine/graphics/d3d_device.h"
 #include "engine/graphics/draw_settings.h"

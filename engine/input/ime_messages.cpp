@@ -143,6 +143,13 @@ LRESULT HandleImeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
   }
 }
 
+int IsImeEnabled() { return g_TextEntryState.ime_enabled; }
+
+void NoteWindowActivatedForTextEntry() {
+  TextEntryState& state = g_TextEntryState;
+  if (state.ime_enabled != 0 && state.ime_open != 0) state.resync_step = 1;
+}
+
 int SetImeEnabled(int flag) {
   TextEntryState& state = g_TextEntryState;
   if (state.ime_enabled == flag) return 0;

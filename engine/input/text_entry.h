@@ -85,6 +85,9 @@ int EditCodeOfVirtualKey(int virtual_key);
 int CountCharsWithinBytes(const char* text, int byte_count);
 int StampTextInputTime();
 int SetImeEnabled(int flag);
+int IsImeEnabled();
+// The window became active: an enabled and open IME is brought back in step at the next text-entry frame.
+void NoteWindowActivatedForTextEntry();
 platform::LRESULT HandleImeMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                    platform::LPARAM lParam);
 int StartTextEntrySystem();

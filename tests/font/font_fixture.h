@@ -12,11 +12,11 @@
 #include <iterator>
 #include <string>
 
-#include "engine/core/screen_log.h"
 #include "engine/core/system_state.h"
 #include "engine/font/font_state.h"
 #include "engine/font/font_system.h"
 #include "engine/font/glyph_cache.h"
+#include "engine/font/screen_log.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/image/memimg.h"
@@ -25,6 +25,7 @@
 #include "platform/font/gdi_font.h"
 #include "platform/gdi/screen_output.h"
 #include "platform/window/headless_control.h"
+#include "support/file_bytes.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace tervalo::testing {
@@ -39,12 +40,9 @@ class FontTest : public GraphicsTest {
   // (Re)starts the engine: by default at the game's 512 x 384 x 16.
   void Start(int width = 512, int height = 384, int bits = 16) { GraphicsTest::Start(width, height, bits); }
 
-  std::string ReadLog() const {
-    std::ifstream in(folder_ + "/Log.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string ReadLog() const { return test_support::ReadLogIn(folder_); }
   // Texts in this file are compiled to Shift-JIS, as the log's are.
-  bool LogHas(const char* text) const { return ReadLog().find(text) != std::string::npos; }
+  bool LogHas(const char* text) const { return test_support::LogInHas(folder_, text); }
   size_t LogCount(const char* text) const {
     std::string log = ReadLog();
     size_t n = 0;

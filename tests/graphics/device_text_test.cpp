@@ -2,7 +2,7 @@
 // pixels, and fonts that keep their handles across a lost device.
 #include <gtest/gtest.h>
 
-#include "engine/core/screen_log.h"
+#include "engine/font/screen_log.h"
 #include "engine/font/font_state.h"
 #include "engine/graphics/device_restore.h"
 #include "tests/graphics/both_paths.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/screen_log.h"
+#include "engine/font/screen_log.h"
 #include "engine/core/system_state.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/image/memimg.h"
@@ -17,6 +17,7 @@
 #include "tests/graphics/test_scene.h"
 
 // Xlib's macros (None, Bool...) clash with GoogleTest's names, so X comes last.
+#include "support/temp_folder.h"
 #include "tests/support/x11_capture.h"
 
 namespace tervalo::testing {
@@ -32,8 +33,9 @@ TEST(ScreenshotTest, WindowShowsTheSoftwareScreenPixelForPixel) {
   ChangeWindowMode(1);
   ASSERT_EQ(StartUpEngine(), 0);
 
-  char folder[] = "/tmp/screenshot_testXXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  test_support::TempFolder scratch;
+  ASSERT_TRUE(scratch.Make("screenshot_test"));
+  const char* folder = scratch.path().c_str();
   SceneHandles handles;
   ASSERT_NO_FATAL_FAILURE(DrawScene(folder, &handles));
   for (int i = 0; i < 5; ++i) {
@@ -70,8 +72,7 @@ TEST(ScreenshotTest, WindowShowsTheSoftwareScreenPixelForPixel) {
   XDestroyImage(shot);
   x11.CloseDisplay(display);
   ShutDownEngine();
-  for (const char* name : {"/sprite.png", "/sheet.bmp", "/photo.jpg"}) unlink((std::string(folder) + name).c_str());
-  rmdir(folder);
+  scratch.Remove();
 }
 
 

@@ -1,13 +1,13 @@
 // screen_log.cpp -- the on-screen log: its set-up, its font (remade when lost) and its drawing.
-#include "engine/core/screen_log.h"
+#include "engine/font/screen_log.h"
 
 #include <cstring>
 
-#include "engine/core/graphics_link.h"
 #include "engine/core/system_state.h"
 #include "engine/font/font.h"
 #include "engine/font/font_state.h"
 #include "engine/graphics/draw_target.h"
+#include "engine/graphics/graphics_device.h"
 #include "engine/graphics/screen_info.h"
 
 namespace tervalo {
@@ -16,7 +16,7 @@ ScreenLogState g_ScreenLogState;
 
 int InitScreenLog() {
   ScreenLogState& s = g_ScreenLogState;
-  if (LinkHasDisplayObject() == 0 || g_SystemState.main_window == nullptr) return -1;
+  if (GetDirectDrawObject() == nullptr || g_SystemState.main_window == nullptr) return -1;
   if (s.set_up == 1) return 0;
   s.set_up = 1;
   s.font_size = 16;
