@@ -49,11 +49,7 @@ CORE_STEPS = {
 
 # Upward includes waiting for a mend: (including file, included file) -> the issue it waits for.
 KNOWN_EXCEPTIONS = {
-    # The Windows-shaped types still live in the engine.
-    ("platform/window/window.h", "engine/core/rect.h"): "issue 23: RECT and POINT move into platform/",
-    ("platform/dshow/dshow.h", "engine/core/rect.h"): "issue 23: RECT and POINT move into platform/",
-    ("platform/dshow/dshow.h", "engine/image/graph_image.h"): "issue 23: BITMAPINFO moves into platform/",
-    ("platform/input/key_mapping.cpp", "engine/input/key_codes.h"): "issue 23: the key codes move into platform/",
+    # The public header still shows the game a stand-in.
     ("engine/tervalo.h", "platform/kernel/clock.h"): "issue 23: the public header shows only what a game calls",
     # Core holding what belongs to a room above it.
     ("engine/core/layered_image.cpp", "engine/graphics/draw_state.h"): "issue 23: the layered image moves to graphics",

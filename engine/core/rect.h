@@ -1,11 +1,11 @@
-// rect.h -- the four-int rectangle and clipping one rectangle to another.
+// rect.h -- the engine's rectangle helpers: clipping one rectangle to another.
 #pragma once
+
+#include "platform/types/geometry.h"
 
 namespace tervalo {
 
-struct RECT {
-  int left, top, right, bottom;
-};
+using platform::RECT;
 
 int ClampRectToRect(RECT* rect, const RECT* bounds);
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/image/color_layout.h"
+#include "platform/types/bitmap_info.h"
 
 namespace tervalo {
 
@@ -18,30 +19,17 @@ struct GraphImage {
   int mip_count;  // levels stored one after the other; 0 for a single level
 };
 
-struct BITMAPINFOHEADER {
-  uint32_t biSize;
-  int32_t biWidth;
-  int32_t biHeight;
-  uint16_t biPlanes;
-  uint16_t biBitCount;
-  uint32_t biCompression;
-  uint32_t biSizeImage;
-  int32_t biXPelsPerMeter;
-  int32_t biYPelsPerMeter;
-  uint32_t biClrUsed;
-  uint32_t biClrImportant;
-};
-static_assert(sizeof(BITMAPINFOHEADER) == 40);
+using platform::BITMAPINFOHEADER;
 
 struct BITMAPINFO {
   BITMAPINFOHEADER bmiHeader;
   PaletteEntry bmiColors[256];
 };
 
-inline constexpr uint32_t BI_RGB = 0;
-inline constexpr uint32_t BI_RLE8 = 1;
-inline constexpr uint32_t BI_RLE4 = 2;
-inline constexpr uint32_t BI_BITFIELDS = 3;
+using platform::BI_BITFIELDS;
+using platform::BI_RGB;
+using platform::BI_RLE4;
+using platform::BI_RLE8;
 
 // Single pixels.
 uint32_t ReadPixelAsArgb(const GraphImage* image, int x, int y);

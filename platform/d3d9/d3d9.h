@@ -4,19 +4,12 @@
 #include <cstdint>
 
 #include "platform/d3d9/d3d9_types.h"
+#include "platform/types/com_result.h"
 
 namespace tervalo::platform {
 
-// Every object counts its references; the last Release frees it. Objects made by a device stay usable as
-// handles after the device is released, but their calls then fail with D3DERR_INVALIDCALL.
-class IUnknown {
- public:
-  virtual uint32_t AddRef() = 0;
-  virtual uint32_t Release() = 0;
-
- protected:
-  virtual ~IUnknown() = default;
-};
+// Objects made by a device (IUnknown, in com_result.h) stay usable as handles after the device is released,
+// but their calls then fail with D3DERR_INVALIDCALL.
 
 class IDirect3DDevice9;
 

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
+#include "platform/types/com_result.h"
 #include "platform/window/window.h"
 
 namespace tervalo::platform {
 
-using HRESULT = int32_t;
 using D3DCOLOR = uint32_t;
 using BOOL = int;
 using DWORD = uint32_t;
@@ -17,11 +17,8 @@ using BYTE = uint8_t;
 inline constexpr uint32_t D3D_SDK_VERSION = 32;
 inline constexpr UINT D3DADAPTER_DEFAULT = 0;
 
-// Results. Failures are negative, as the callers test them.
+// The device's own results; the general ones are in com_result.h.
 inline constexpr HRESULT D3D_OK = 0;
-inline constexpr HRESULT S_OK = 0;
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 inline constexpr HRESULT D3DERR_NOTFOUND = static_cast<HRESULT>(0x88760866u);
 inline constexpr HRESULT D3DERR_DEVICELOST = static_cast<HRESULT>(0x88760868u);
 inline constexpr HRESULT D3DERR_DEVICENOTRESET = static_cast<HRESULT>(0x88760869u);
@@ -29,9 +26,6 @@ inline constexpr HRESULT D3DERR_NOTAVAILABLE = static_cast<HRESULT>(0x8876086Au)
 inline constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);
 inline constexpr HRESULT D3DERR_OUTOFVIDEOMEMORY = static_cast<HRESULT>(0x8876017Cu);
 inline constexpr HRESULT D3DERR_DRIVERINTERNALERROR = static_cast<HRESULT>(0x88760827u);
-
-inline constexpr bool FAILED(HRESULT result) { return result < 0; }
-inline constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
 
 // Formats.
 using D3DFORMAT = uint32_t;

@@ -9,8 +9,12 @@ namespace tervalo::platform {
 
 DirectDraw7* CreateDirectDraw7() { return new (std::nothrow) DirectDraw7(); }
 
+const VerticalBlankBackend& ActiveVerticalBlankBackend() {
+  return IsHeadless() ? HeadlessVerticalBlankBackend() : SdlVerticalBlankBackend();
+}
+
 int DirectDraw7::Initialize(const void* /*guid*/) {
-  int hz = IsHeadless() ? 60 : SdlDisplayRefreshRate();
+  int hz = ActiveVerticalBlankBackend().refresh_rate();
   refresh_hz_ = hz > 0 ? hz : 60;
   initialized_ = 1;
   return 0;
@@ -20,11 +24,7 @@ int DirectDraw7::SetCooperativeLevel(void* /*window*/, uint32_t /*flags*/) { ret
 
 int DirectDraw7::WaitForVerticalBlank(uint32_t /*flags*/, void* /*event*/) {
   if (initialized_ == 0) return -1;
-  if (IsHeadless()) {
-    HeadlessWaitForNextBlank(refresh_hz_);
-  } else {
-    SdlWaitForNextBlank(refresh_hz_);
-  }
+  ActiveVerticalBlankBackend().wait_for_next_blank(refresh_hz_);
   return 0;
 }
 

@@ -30,9 +30,17 @@ class DirectDraw7 {
 // Stands for CoCreateInstance of the DirectDraw 7 class: a new object, or null.
 DirectDraw7* CreateDirectDraw7();
 
-// The backends' halves (sdl_vertical_blank.cpp, headless_vertical_blank.cpp).
-int SdlDisplayRefreshRate();
-void SdlWaitForNextBlank(int refresh_hz);
+// What a vertical-blank backend provides; sdl_vertical_blank.cpp and headless_vertical_blank.cpp fill it.
+struct VerticalBlankBackend {
+  int (*refresh_rate)();  // Hz; 60 when the display reports none
+  void (*wait_for_next_blank)(int refresh_hz);
+};
+
+const VerticalBlankBackend& SdlVerticalBlankBackend();
+const VerticalBlankBackend& HeadlessVerticalBlankBackend();
+const VerticalBlankBackend& ActiveVerticalBlankBackend();
+
+// The headless device's presents wait on the same virtual display.
 void HeadlessWaitForNextBlank(int refresh_hz);
 
 // The time of the next blank after `now_ns` on a display of `refresh_hz` whose blanks fall on exact

@@ -12,4 +12,16 @@ void HeadlessWaitForNextBlank(int refresh_hz) {
   AdvanceVirtualClock(static_cast<uint32_t>(step_ms));
 }
 
+namespace {
+
+// The virtual display runs at 60 Hz.
+int HeadlessRefreshRate() { return 60; }
+
+}  // namespace
+
+const VerticalBlankBackend& HeadlessVerticalBlankBackend() {
+  static const VerticalBlankBackend backend = {HeadlessRefreshRate, HeadlessWaitForNextBlank};
+  return backend;
+}
+
 }  // namespace tervalo::platform

@@ -6,6 +6,7 @@
 #include "platform/kernel/clock.h"
 
 namespace tervalo::platform {
+namespace {
 
 int SdlDisplayRefreshRate() {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return 60;
@@ -21,6 +22,13 @@ void SdlWaitForNextBlank(int refresh_hz) {
   timespec ts{static_cast<time_t>(wait_ns / 1000000000LL), static_cast<long>(wait_ns % 1000000000LL)};
   while (nanosleep(&ts, &ts) != 0) {
   }
+}
+
+}  // namespace
+
+const VerticalBlankBackend& SdlVerticalBlankBackend() {
+  static const VerticalBlankBackend backend = {SdlDisplayRefreshRate, SdlWaitForNextBlank};
+  return backend;
 }
 
 }  // namespace tervalo::platform

@@ -3,20 +3,15 @@
 
 #include <cstdint>
 
-#include "engine/core/rect.h"
-#include "engine/image/graph_image.h"
-#include "platform/d3d9/d3d9.h"
 #include "platform/kernel/sync.h"
+#include "platform/types/bitmap_info.h"
+#include "platform/types/com_result.h"
+#include "platform/types/geometry.h"
 
 namespace tervalo::platform {
 
-// IUnknown, HRESULT, S_OK, E_FAIL, E_OUTOFMEMORY, FAILED and SUCCEEDED are the device stand-in's.
 using REFERENCE_TIME = int64_t;  // 100 ns units
 
-inline constexpr HRESULT S_FALSE = 1;
-inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
-inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
-inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 inline constexpr HRESULT VFW_E_TIMEOUT = static_cast<HRESULT>(0x8004022Eu);
 
 // Identifiers are small integers here: nothing outside this process ever sees them.

@@ -2,8 +2,25 @@
 #include "platform/gdi/screen_output.h"
 
 namespace tervalo::platform {
+namespace {
 
-// The picture kept by screen_output.cpp is the capture itself; nothing is shown anywhere.
-void HeadlessPresentPicture(const WindowPicture& /*picture*/) {}
+// No window surface to write into and no window size: the picture kept by screen_output.cpp is the capture.
+bool NoWindowRows(void* /*window*/, WindowRows* /*rows*/) { return false; }
+void NothingToClose(void* /*window*/, int /*top*/, int /*bottom*/) {}
+bool NoClientSize(void* /*window*/, int* /*width*/, int* /*height*/) { return false; }
+// The kept picture is the capture itself; nothing is shown anywhere.
+void NothingToShow(void* /*window*/, const WindowPicture& /*picture*/, int /*top*/, int /*bottom*/) {}
+
+}  // namespace
+
+const ScreenOutputBackend& HeadlessScreenOutputBackend() {
+  static const ScreenOutputBackend backend = {
+      .open_window_rows = NoWindowRows,
+      .close_window_rows = NothingToClose,
+      .window_client_size = NoClientSize,
+      .present_picture = NothingToShow,
+  };
+  return backend;
+}
 
 }  // namespace tervalo::platform

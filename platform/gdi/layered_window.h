@@ -6,16 +6,13 @@
 
 #include "platform/font/gdi_font.h"
 #include "platform/gdi/screen_output.h"
+#include "platform/types/geometry.h"
 #include "platform/window/window.h"
 
 namespace tervalo::platform {
 
 struct DibSection;
 using HBITMAP = DibSection*;
-
-struct SIZE {
-  int cx, cy;
-};
 
 struct BLENDFUNCTION {
   uint8_t BlendOp;

@@ -54,7 +54,7 @@ uint32_t WidenChannel(uint32_t value, int width) {
 void FitPicture(void* window, int right, int bottom) {
   int width = g_picture_width;
   int height = g_picture_height;
-  if (!IsHeadless() && SdlWindowClientSize(window, &width, &height)) {
+  if (ActiveScreenOutputBackend().window_client_size(window, &width, &height)) {
     // the window's own size
   } else {
     if (right > width) width = right;
@@ -194,7 +194,8 @@ int Blit(HDC dc, int x, int y, int width, int height, int source_x, int source_t
   int image_height = info->height < 0 ? -info->height : info->height;
   // A window whose surface holds XRGB8888 is written straight into; otherwise the kept picture is.
   WindowRows rows{};
-  const bool direct = !IsHeadless() && SdlOpenWindowRows(dc->window, &rows);
+  const ScreenOutputBackend& backend = ActiveScreenOutputBackend();
+  const bool direct = backend.open_window_rows(dc->window, &rows);
   if (!direct) {
     FitPicture(dc->window, x + width, y + height);
     rows = WindowRows{g_picture_width, g_picture_height, g_picture_width, g_picture_pixels.data(), 0};
@@ -242,17 +243,19 @@ int Blit(HDC dc, int x, int y, int width, int height, int source_x, int source_t
   }
   ++g_present_count;
   if (direct) {
-    SdlCloseWindowRows(dc->window, top, bottom);
-  } else if (IsHeadless()) {
-    HeadlessPresentPicture(WindowPicture{g_picture_width, g_picture_height, g_picture_pixels.data()});
+    backend.close_window_rows(dc->window, top, bottom);
   } else if (top < bottom) {
-    SdlPresentPicture(dc->window, WindowPicture{g_picture_width, g_picture_height, g_picture_pixels.data()}, top,
-                      bottom);
+    backend.present_picture(dc->window, WindowPicture{g_picture_width, g_picture_height, g_picture_pixels.data()},
+                            top, bottom);
   }
   return bottom > top ? bottom - top : 0;
 }
 
 }  // namespace
+
+const ScreenOutputBackend& ActiveScreenOutputBackend() {
+  return IsHeadless() ? HeadlessScreenOutputBackend() : SdlScreenOutputBackend();
+}
 
 uint32_t WidenToXrgb8888(uint32_t pixel, const BITMAPINFO* info) {
   uint32_t masks[3] = {info->masks[0], info->masks[1], info->masks[2]};

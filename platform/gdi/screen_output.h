@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
+#include "platform/types/bitmap_info.h"
+
 namespace tervalo::platform {
 
-inline constexpr uint32_t BI_RGB = 0;
-inline constexpr uint32_t BI_BITFIELDS = 3;
 inline constexpr uint32_t DIB_RGB_COLORS = 0;
 inline constexpr uint32_t SRCCOPY = 0x00CC0020;
 
@@ -61,10 +61,6 @@ void ResetPresentCapture();
 // Widens one pixel of a BI_BITFIELDS source to XRGB8888 (the rule above).
 uint32_t WidenToXrgb8888(uint32_t pixel, const BITMAPINFO* info);
 
-// The backend half: shows `picture` rows [top, bottom) in the window.
-void HeadlessPresentPicture(const WindowPicture& picture);
-void SdlPresentPicture(void* window, const WindowPicture& picture, int top, int bottom);
-
 // XRGB8888 rows written in place; `pitch` counts pixels. `lineage` names what the rows hold: it changes
 // whenever they may have been made anew (another window, a resized surface), so rows kept from an earlier
 // present are trusted only under the same lineage.
@@ -75,12 +71,22 @@ struct WindowRows {
   uint32_t* pixels;
   uint64_t lineage;
 };
-// The window's own surface when it holds XRGB8888 (sdl): a present widens straight into it instead of into a
-// kept picture and a copy. False when the surface has another format (the picture path serves then).
-bool SdlOpenWindowRows(void* window, WindowRows* rows);
-// Ends what SdlOpenWindowRows began and shows rows [top, bottom) (none when top >= bottom).
-void SdlCloseWindowRows(void* window, int top, int bottom);
-// The window's client size (sdl); false when there is no such window.
-bool SdlWindowClientSize(void* window, int* width, int* height);
+
+// What a screen-output backend provides; sdl_screen_output.cpp and headless_screen_output.cpp fill it.
+struct ScreenOutputBackend {
+  // The window's own surface when it holds XRGB8888: a present widens straight into it instead of into a
+  // kept picture and a copy. False when there is none (the picture path serves then).
+  bool (*open_window_rows)(void* window, WindowRows* rows);
+  // Ends what open_window_rows began and shows rows [top, bottom) (none when top >= bottom).
+  void (*close_window_rows)(void* window, int top, int bottom);
+  // The window's client size; false when the backend has no such window (the picture keeps its own size).
+  bool (*window_client_size)(void* window, int* width, int* height);
+  // Shows the kept picture's rows [top, bottom) in the window (top < bottom).
+  void (*present_picture)(void* window, const WindowPicture& picture, int top, int bottom);
+};
+
+const ScreenOutputBackend& SdlScreenOutputBackend();
+const ScreenOutputBackend& HeadlessScreenOutputBackend();
+const ScreenOutputBackend& ActiveScreenOutputBackend();
 
 }  // namespace tervalo::platform

@@ -34,7 +34,6 @@ bool PresentScaledToVirtualMode(SDL_Window* sdl_window, SDL_Surface* surface, co
 SDL_Window* SdlWindowOf(void* window) {
   return static_cast<SDL_Window*>(GetNativeWindow(static_cast<HWND>(window)));
 }
-}  // namespace
 
 bool SdlWindowClientSize(void* window, int* width, int* height) {
   SDL_Window* sdl_window = SdlWindowOf(window);
@@ -111,6 +110,18 @@ void SdlPresentPicture(void* window, const WindowPicture& picture, int top, int 
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   SDL_Rect rect{0, top, width, bottom - top};
   SDL_UpdateWindowSurfaceRects(sdl_window, &rect, 1);
+}
+
+}  // namespace
+
+const ScreenOutputBackend& SdlScreenOutputBackend() {
+  static const ScreenOutputBackend backend = {
+      .open_window_rows = SdlOpenWindowRows,
+      .close_window_rows = SdlCloseWindowRows,
+      .window_client_size = SdlWindowClientSize,
+      .present_picture = SdlPresentPicture,
+  };
+  return backend;
 }
 
 }  // namespace tervalo::platform

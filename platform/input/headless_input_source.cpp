@@ -104,7 +104,7 @@ void ClearHeadlessKeyScript() { State().script.clear(); }
 int GetHeadlessInputFrame() { return State().frame; }
 int GetHeadlessKeyboardReadCount() { return State().read_count; }
 
-void HeadlessReadKeys(uint8_t* down) {
+static void HeadlessReadKeys(uint8_t* down) {
   HeadlessInput& state = State();
   uint32_t now = timeGetTime();
   if (state.read_count == 0 || now != state.last_read_time) ++state.frame;
@@ -168,24 +168,24 @@ void ResetHeadlessInput() {
   SetDirectInputVersionsAvailable(true, true);
 }
 
-int HeadlessJoypadCount() {
+static int HeadlessJoypadCount() {
   HeadlessJoypad* list[kMaxJoypads];
   return Attached(list);
 }
 
-int HeadlessJoypadIdAt(int index) {
+static int HeadlessJoypadIdAt(int index) {
   HeadlessJoypad* joypad = JoypadAt(index);
   return joypad != nullptr ? joypad->id : -1;
 }
 
-int HeadlessJoypadName(int index, char* name, int size) {
+static int HeadlessJoypadName(int index, char* name, int size) {
   HeadlessJoypad* joypad = JoypadAt(index);
   if (joypad == nullptr || size <= 0) return -1;
   std::snprintf(name, static_cast<size_t>(size), "%s", joypad->name);
   return 0;
 }
 
-int HeadlessJoypadAttached(int id) { return FindJoypad(id) != nullptr ? 1 : 0; }
+static int HeadlessJoypadAttached(int id) { return FindJoypad(id) != nullptr ? 1 : 0; }
 
 void SetHeadlessJoypadRumble(int id, bool has_rumble) {
   if (HeadlessJoypad* joypad = FindJoypad(id)) joypad->has_rumble = has_rumble;
@@ -196,23 +196,53 @@ HeadlessRumble GetHeadlessJoypadRumble(int id) {
   return joypad != nullptr ? joypad->rumble : HeadlessRumble{};
 }
 
-int HeadlessJoypadHasRumble(int id) {
+static int HeadlessJoypadHasRumble(int id) {
   HeadlessJoypad* joypad = FindJoypad(id);
   return joypad != nullptr && joypad->has_rumble ? 1 : 0;
 }
 
-int HeadlessJoypadRumble(int id, uint16_t strong, uint16_t weak, uint32_t milliseconds) {
+static int HeadlessJoypadRumble(int id, uint16_t strong, uint16_t weak, uint32_t milliseconds) {
   HeadlessJoypad* joypad = FindJoypad(id);
   if (joypad == nullptr || !joypad->has_rumble) return -1;
   joypad->rumble = {joypad->rumble.calls + 1, strong, weak, milliseconds};
   return 0;
 }
 
-int HeadlessReadJoypad(int id, JoypadSnapshot* snapshot) {
+static int HeadlessReadJoypad(int id, JoypadSnapshot* snapshot) {
   HeadlessJoypad* joypad = FindJoypad(id);
   if (joypad == nullptr) return -1;
   *snapshot = joypad->state;
   return 0;
+}
+
+namespace {
+
+// The headless machine has no mouse, and its joypads are attached by the test, not opened or polled.
+uint32_t NoMouseButtons() { return 0; }
+int NothingToStart() { return 0; }
+void NothingToDo() {}
+void NothingToClose(int /*id*/) {}
+int OpenAttachedJoypad(int id) { return HeadlessJoypadAttached(id) ? 0 : -1; }
+
+}  // namespace
+
+const InputBackend& HeadlessInputBackend() {
+  static const InputBackend backend = {
+      .read_keys = HeadlessReadKeys,
+      .mouse_buttons = NoMouseButtons,
+      .start_joypads = NothingToStart,
+      .stop_joypads = NothingToDo,
+      .joypad_count = HeadlessJoypadCount,
+      .joypad_id_at = HeadlessJoypadIdAt,
+      .joypad_name = HeadlessJoypadName,
+      .open_joypad = OpenAttachedJoypad,
+      .close_joypad = NothingToClose,
+      .read_joypad = HeadlessReadJoypad,
+      .poll_joypads = NothingToDo,
+      .joypad_has_rumble = HeadlessJoypadHasRumble,
+      .joypad_rumble = HeadlessJoypadRumble,
+  };
+  return backend;
 }
 
 }  // namespace tervalo::platform

@@ -64,34 +64,22 @@ void SourceUnwatch(DeviceEvent* event) {
 void SourceNotifyKeyboard() { Notify(WATCH_KEYBOARD, 0); }
 void SourceNotifyJoypad(int id) { Notify(WATCH_JOYPAD, id); }
 
-void SourceReadKeys(uint8_t* down) { IsHeadless() ? HeadlessReadKeys(down) : SdlReadKeys(down); }
-uint32_t SourceMouseButtons() { return IsHeadless() ? 0 : SdlMouseButtons(); }
+const InputBackend& ActiveInputBackend() { return IsHeadless() ? HeadlessInputBackend() : SdlInputBackend(); }
 
-int SourceStartJoypads() { return IsHeadless() ? 0 : SdlStartJoypads(); }
-void SourceStopJoypads() {
-  if (!IsHeadless()) SdlStopJoypads();
-}
-int SourceJoypadCount() { return IsHeadless() ? HeadlessJoypadCount() : SdlJoypadCount(); }
-int SourceJoypadIdAt(int index) { return IsHeadless() ? HeadlessJoypadIdAt(index) : SdlJoypadIdAt(index); }
-int SourceJoypadName(int index, char* name, int size) {
-  return IsHeadless() ? HeadlessJoypadName(index, name, size) : SdlJoypadName(index, name, size);
-}
-int SourceOpenJoypad(int id) {
-  if (IsHeadless()) return HeadlessJoypadAttached(id) ? 0 : -1;
-  return SdlOpenJoypad(id);
-}
-void SourceCloseJoypad(int id) {
-  if (!IsHeadless()) SdlCloseJoypad(id);
-}
-int SourceJoypadHasRumble(int id) { return IsHeadless() ? HeadlessJoypadHasRumble(id) : SdlJoypadHasRumble(id); }
+void SourceReadKeys(uint8_t* down) { ActiveInputBackend().read_keys(down); }
+uint32_t SourceMouseButtons() { return ActiveInputBackend().mouse_buttons(); }
+int SourceStartJoypads() { return ActiveInputBackend().start_joypads(); }
+void SourceStopJoypads() { ActiveInputBackend().stop_joypads(); }
+int SourceJoypadCount() { return ActiveInputBackend().joypad_count(); }
+int SourceJoypadIdAt(int index) { return ActiveInputBackend().joypad_id_at(index); }
+int SourceJoypadName(int index, char* name, int size) { return ActiveInputBackend().joypad_name(index, name, size); }
+int SourceOpenJoypad(int id) { return ActiveInputBackend().open_joypad(id); }
+void SourceCloseJoypad(int id) { ActiveInputBackend().close_joypad(id); }
+int SourceJoypadHasRumble(int id) { return ActiveInputBackend().joypad_has_rumble(id); }
 int SourceJoypadRumble(int id, uint16_t strong, uint16_t weak, uint32_t milliseconds) {
-  return IsHeadless() ? HeadlessJoypadRumble(id, strong, weak, milliseconds) : SdlJoypadRumble(id, strong, weak, milliseconds);
+  return ActiveInputBackend().joypad_rumble(id, strong, weak, milliseconds);
 }
-int SourceReadJoypad(int id, JoypadSnapshot* snapshot) {
-  return IsHeadless() ? HeadlessReadJoypad(id, snapshot) : SdlReadJoypad(id, snapshot);
-}
-void SourcePollJoypads() {
-  if (!IsHeadless()) SdlPollJoypads();
-}
+int SourceReadJoypad(int id, JoypadSnapshot* snapshot) { return ActiveInputBackend().read_joypad(id, snapshot); }
+void SourcePollJoypads() { ActiveInputBackend().poll_joypads(); }
 
 }  // namespace tervalo::platform

@@ -65,28 +65,25 @@ void SourceUnwatch(DeviceEvent* event);
 void SourceNotifyKeyboard();
 void SourceNotifyJoypad(int id);
 
-// The backends' halves (sdl_input_source.cpp, headless_input_source.cpp), chosen by input_source.cpp.
-void SdlReadKeys(uint8_t* down);
-uint32_t SdlMouseButtons();
-int SdlStartJoypads();
-void SdlStopJoypads();
-int SdlJoypadCount();
-int SdlJoypadIdAt(int index);
-int SdlJoypadName(int index, char* name, int size);
-int SdlOpenJoypad(int id);
-void SdlCloseJoypad(int id);
-int SdlReadJoypad(int id, JoypadSnapshot* snapshot);
-void SdlPollJoypads();
-int SdlJoypadHasRumble(int id);
-int SdlJoypadRumble(int id, uint16_t strong, uint16_t weak, uint32_t milliseconds);
+// What an input backend provides; sdl_input_source.cpp and headless_input_source.cpp fill it.
+struct InputBackend {
+  void (*read_keys)(uint8_t* down);
+  uint32_t (*mouse_buttons)();
+  int (*start_joypads)();
+  void (*stop_joypads)();
+  int (*joypad_count)();
+  int (*joypad_id_at)(int index);
+  int (*joypad_name)(int index, char* name, int size);
+  int (*open_joypad)(int id);
+  void (*close_joypad)(int id);
+  int (*read_joypad)(int id, JoypadSnapshot* snapshot);
+  void (*poll_joypads)();
+  int (*joypad_has_rumble)(int id);
+  int (*joypad_rumble)(int id, uint16_t strong, uint16_t weak, uint32_t milliseconds);
+};
 
-void HeadlessReadKeys(uint8_t* down);
-int HeadlessJoypadCount();
-int HeadlessJoypadIdAt(int index);
-int HeadlessJoypadName(int index, char* name, int size);
-int HeadlessReadJoypad(int id, JoypadSnapshot* snapshot);
-int HeadlessJoypadAttached(int id);
-int HeadlessJoypadHasRumble(int id);
-int HeadlessJoypadRumble(int id, uint16_t strong, uint16_t weak, uint32_t milliseconds);
+const InputBackend& SdlInputBackend();
+const InputBackend& HeadlessInputBackend();
+const InputBackend& ActiveInputBackend();
 
 }  // namespace tervalo::platform

@@ -1,7 +1,7 @@
 // key_mapping.cpp -- one table from SDL scan codes to key codes and virtual keys, as a Japanese keyboard reads.
 #include "platform/input/key_mapping.h"
 
-#include "engine/input/key_codes.h"
+#include "platform/input/key_codes.h"
 #include "platform/input/windows_input.h"
 
 namespace tervalo::platform {

@@ -53,7 +53,6 @@ int DeviceIndexOf(int id) {
   return -1;
 }
 
-}  // namespace
 
 void SdlReadKeys(uint8_t* down) {
   int count = 0;
@@ -145,6 +144,27 @@ int SdlReadJoypad(int id, JoypadSnapshot* snapshot) {
 
 void SdlPollJoypads() {
   if (SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_JoystickUpdate();
+}
+
+}  // namespace
+
+const InputBackend& SdlInputBackend() {
+  static const InputBackend backend = {
+      .read_keys = SdlReadKeys,
+      .mouse_buttons = SdlMouseButtons,
+      .start_joypads = SdlStartJoypads,
+      .stop_joypads = SdlStopJoypads,
+      .joypad_count = SdlJoypadCount,
+      .joypad_id_at = SdlJoypadIdAt,
+      .joypad_name = SdlJoypadName,
+      .open_joypad = SdlOpenJoypad,
+      .close_joypad = SdlCloseJoypad,
+      .read_joypad = SdlReadJoypad,
+      .poll_joypads = SdlPollJoypads,
+      .joypad_has_rumble = SdlJoypadHasRumble,
+      .joypad_rumble = SdlJoypadRumble,
+  };
+  return backend;
 }
 
 }  // namespace tervalo::platform

@@ -5,11 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/core/rect.h"
+#include "platform/types/geometry.h"
 
 namespace tervalo::platform {
-
-using tervalo::RECT;
 
 struct WindowRecord;
 using HWND = WindowRecord*;
@@ -19,10 +17,6 @@ using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 using TIMERPROC = void (*)(HWND window, UINT message, uintptr_t id, uint32_t time);
-
-struct POINT {
-  int x, y;
-};
 
 struct MSG {
   HWND hwnd;
