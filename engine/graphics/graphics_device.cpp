@@ -1,6 +1,8 @@
 // graphics_device.cpp -- device start in software mode, the software screen images, and vertical-blank pacing.
 #include "engine/graphics/graphics_device.h"
 
+#include <cstring>
+
 #include "engine/core/log.h"
 #include "engine/graphics/d3d_device.h"
 #include "engine/graphics/device_state_cache.h"
@@ -98,6 +100,11 @@ int CreateDirectDrawObject() {
 }
 
 platform::DirectDraw7* GetDirectDrawObject() { return g_direct_draw; }
+
+platform::DDCAPS* ZeroDirectDrawCaps(platform::DDCAPS* caps) {
+  if (caps != nullptr) std::memset(caps, 0, sizeof *caps);
+  return caps;
+}
 
 int MeasureRefreshPeriod() {
   GraphicsState& s = g_GraphicsState;
