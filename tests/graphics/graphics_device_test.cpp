@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/soft/soft_screen.h"
 
 namespace tervalo::testing {
 namespace {
