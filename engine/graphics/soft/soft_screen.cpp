@@ -1,6 +1,8 @@
 // soft_screen.cpp -- the software screen and its images, the DirectDraw object, pacing, and the layer's release.
 #include "engine/graphics/soft/soft_screen.h"
 
+#include <cstring>
+
 #include "engine/core/log.h"
 #include "engine/core/startup.h"
 #include "engine/core/window_mode.h"
@@ -65,6 +67,11 @@ int CreateDirectDrawObject() {
 }
 
 platform::DirectDraw7* GetDirectDrawObject() { return g_direct_draw; }
+
+platform::DDCAPS* ZeroDirectDrawCaps(platform::DDCAPS* caps) {
+  if (caps != nullptr) std::memset(caps, 0, sizeof *caps);
+  return caps;
+}
 
 int MeasureRefreshPeriod() {
   GraphicsState& s = g_GraphicsState;

@@ -9,6 +9,7 @@ int CreateSoftwarePrimaryImage();
 int ReleaseGraphicsDevice();
 int CreateDirectDrawObject();
 platform::DirectDraw7* GetDirectDrawObject();
+platform::DDCAPS* ZeroDirectDrawCaps(platform::DDCAPS* caps);  // zero-filled for a caller to hand on; null stays null
 int MeasureRefreshPeriod();
 void WaitForFlipPacing();
 int ChangeDisplayResolution();
