@@ -6,12 +6,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/graphics/device_restore.h"
+#include "engine/graphics/device/device_restore.h"
 #include "engine/graphics/display_modes.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/graphics_system.h"
-#include "engine/graphics/model_tables.h"
+#include "engine/graphics/models/model_tables.h"
 #include "engine/graphics/renderer_choice.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/sound/sound.h"

@@ -1,14 +1,14 @@
 // screen_log.cpp -- the on-screen log: its set-up, its font (remade when lost) and its drawing.
-#include "engine/font/screen_log.h"
+#include "engine/core/system_state.h"
 
 #include <cstring>
 
-#include "engine/core/system_state.h"
 #include "engine/font/font.h"
 #include "engine/font/font_state.h"
+#include "engine/font/screen_log.h"
 #include "engine/graphics/draw_target.h"
-#include "engine/graphics/graphics_device.h"
 #include "engine/graphics/screen_info.h"
+#include "engine/graphics/soft/soft_screen.h"
 
 namespace tervalo {
 

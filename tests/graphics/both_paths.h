@@ -18,6 +18,7 @@
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/gdi/screen_output.h"
 #include "platform/window/headless_control.h"
+#include "platform/window/virtual_mode.h"
 #include "support/headless_engine.h"
 #include "support/temp_folder.h"
 
@@ -77,6 +78,8 @@ class BothPathsTest : public ::testing::Test {
   }
   void TearDown() override {
     ShutDownEngine();
+    ChangeWindowMode(1);
+    platform::SetVirtualMode(nullptr);
     platform::ResetD3D9TestSwitches();
     unsetenv("TERVALO_RENDERER");
     SetLogFolder("");
@@ -87,7 +90,7 @@ class BothPathsTest : public ::testing::Test {
   void Start(bool hardware, int width, int height, int bits, int desktop_bits) {
     ShutDownEngine();
     setenv("TERVALO_RENDERER", hardware ? "hardware" : "software", 1);
-    ASSERT_NO_FATAL_FAILURE(test_support::StartHeadlessEngine(width, height, bits, desktop_bits));
+    ASSERT_NO_FATAL_FAILURE(test_support::StartHeadlessEngine(width, height, bits, desktop_bits, window_mode_));
     ASSERT_EQ(g_GraphicsState.hardware_mode, hardware ? 1 : 0) << "the device path did not start";
   }
 
@@ -104,6 +107,7 @@ class BothPathsTest : public ::testing::Test {
 
   test_support::TempFolder temp_;
   std::string folder_;
+  int window_mode_ = 1;  // 0: Start starts full screen
 };
 
 }  // namespace tervalo::testing
