@@ -85,7 +85,7 @@ TEST(GdiFontTest, FacesAreMatchedOnlyWhenTheMachineHasThem) {
       {"No Such Face", SHIFTJIS_CHARSET, nullptr},
       {kGothic, SHIFTJIS_CHARSET, "gothic"},      // Japanese monospace
       {kGothic, DEFAULT_CHARSET, "gothic"},
-      {kGothic, HANGEUL_CHARSET, nullptr},        // no Korean face on this machine
+      {kGothic, HANGEUL_CHARSET, nullptr},        // no Korean face among the test fonts
       {nullptr, DEFAULT_CHARSET, ""},             // whatever fontconfig calls monospace
   };
   for (const Case& c : cases) {
