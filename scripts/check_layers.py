@@ -55,8 +55,8 @@ KNOWN_EXCEPTIONS = {
     ("platform/input/key_mapping.cpp", "engine/input/key_codes.h"): "issue 23: the key codes move into platform/",
     ("engine/tervalo.h", "platform/kernel/clock.h"): "issue 23: the public header shows only what a game calls",
     # Core reaching into the rooms above it outside its start, end and frame steps.
-    ("engine/core/graphics_link.h", "engine/graphics/device_restore.h"): "issue 23: the shim goes",
-    ("engine/core/graphics_link.h", "engine/graphics/graphics_device.h"): "issue 23: the shim goes",
+    ("engine/core/graphics_link.h", "engine/graphics/device/device_restore.h"): "issue 23: the shim goes",
+    ("engine/core/graphics_link.h", "engine/graphics/soft/soft_screen.h"): "issue 23: the shim goes",
     ("engine/core/layered_image.cpp", "engine/graphics/draw_state.h"): "issue 23: the layered image moves to graphics",
     ("engine/core/layered_image.cpp", "engine/graphics/screen_info.h"): "issue 23: the layered image moves to graphics",
     ("engine/core/layered_image.cpp", "engine/image/convert_pixels.h"): "issue 23: the layered image moves to graphics",
@@ -73,7 +73,7 @@ KNOWN_EXCEPTIONS = {
     # Lower rooms calling up into graphics, and graphics calling up into font and movie.
     ("engine/image/memimg.cpp", "engine/graphics/screen_info.h"): "issue 23: the screen depth reaches image from below",
     ("engine/input/text_entry_system.cpp", "engine/graphics/draw_target.h"): "issue 23: an include nothing uses",
-    ("engine/graphics/device_restore.cpp", "engine/font/font_system.h"): "issue 23: font registers a reset hook",
+    ("engine/graphics/device/device_restore.cpp", "engine/font/font_system.h"): "issue 23: font registers a reset hook",
     ("engine/graphics/graphics_system.cpp", "engine/font/font.h"): "issue 23: font registers a reset hook",
     ("engine/graphics/graphics_system.cpp", "engine/font/font_system.h"): "issue 23: font registers a reset hook",
     ("engine/graphics/draw_functions.cpp", "engine/movie/movie.h"): "issue 23: movie registers its graph hooks",
