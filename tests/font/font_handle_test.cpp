@@ -248,7 +248,7 @@ TEST_F(FontTest, DamagedAndBitmapOnlyFontsGiveFontsOrFailuresButNoCrash) {
 TEST_F(FontTest, ADamagedEmSizeKeepsCellsAndTextBoundedByTheSizeAskedFor) {
   // A face whose em shrank 2048 -> 16 gave cells over a thousand pixels wide for a 16-pixel font, and every
   // glyph drawn cleared and rasterised such a cell: a long text took minutes.
-  std::string known = ReadFileBytes(test_support::PrivateFontFolder() + "/" + test_support::kKnownGothicFile);
+  std::string known = ReadFileText(test_support::PrivateFontFolder() + "/" + test_support::kKnownGothicFile);
   ASSERT_GT(known.size(), 100000u);
   FontFolder folder;
   folder.Write("damaged.ttf", WithUnitsPerEm(known, 16, false));

@@ -19,7 +19,7 @@ namespace {
 
 using namespace tervalo::platform;
 using tervalo::testing::FontFolder;
-using tervalo::testing::ReadFileBytes;
+using tervalo::testing::ReadFileText;
 
 constexpr const char* kGothic = "ＭＳ ゴシック";  // Shift-JIS in the program, as the engine passes it
 
@@ -281,7 +281,7 @@ TEST_F(GdiFontTest, AFolderOfBrokenOrBitmapFontsIsAllThereIs) {
 
 TEST_F(GdiFontTest, ADamagedEmSizeCannotMakeGlyphsOrCellsBeyondTheSizeAskedFor) {
   // Before, a face whose em had shrunk 2048 -> 16 rasterised each glyph up to 128 times the size asked for.
-  std::string known = ReadFileBytes(test_support::PrivateFontFolder() + "/" + test_support::kKnownGothicFile);
+  std::string known = ReadFileText(test_support::PrivateFontFolder() + "/" + test_support::kKnownGothicFile);
   ASSERT_GT(known.size(), 100000u);
   const unsigned codes[] = {'A', 'W', 'g', 0x82A0 /* あ */, 0x8ABF /* 漢 */};
   for (bool measures_too : {false, true}) {
