@@ -73,7 +73,7 @@ int StartGraphicsSystem() {
     CreateSoftwarePrimaryImage();
   }
   ResetDrawState();
-  BuildMemImgTables();
+  // The renderer's scale tables fill row by row as draws first use them (render_tables.h).
   StartFontSystem();
   return 0;
 }
