@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   int64_t exec_ns = std::strtoll(argv[1], nullptr, 10);
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the surface itself, as the game's software mode
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK) != 0) {
     std::fprintf(stderr, "bare_sdl_window: SDL did not start: %s\n", SDL_GetError());
     return 1;
