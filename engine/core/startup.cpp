@@ -139,7 +139,7 @@ int StartUpEngineInner() {
   if (!failed && settings.skip_graphics == 0) {
     failed = StartGraphicsSystem() < 0;
   }
-  MarkStartupStep("graphics");
+  MarkStartupStep("fonts (fontconfig, the default font)");
   if (failed) {
     ShutDownEngineInner();
     g_SystemState.starting = 0;

@@ -4,6 +4,7 @@
 #include "engine/core/frame_events.h"
 #include "engine/core/log.h"
 #include "engine/core/startup.h"
+#include "engine/core/startup_steps.h"
 #include "engine/core/window_mode.h"
 #include "engine/font/font.h"
 #include "engine/font/font_system.h"
@@ -78,6 +79,7 @@ int StartGraphicsSystem() {
   }
   ResetDrawState();
   // The renderer's scale tables fill row by row as draws first use them (render_tables.h).
+  MarkStartupStep("graphics screen and draw state");
   StartFontSystem();
   return 0;
 }
