@@ -1,4 +1,5 @@
 // graphics_system.cpp -- graphics start-up and end, and screen-mode changes through a restart.
+#include "engine/graphics/backend.h"
 #include "engine/graphics/graphics_system.h"
 
 #include "engine/core/frame_events.h"
@@ -72,11 +73,7 @@ int StartGraphicsSystem() {
     return -1;
   }
   s.started = 1;
-  if (s.hardware_mode != 0) {
-    InitDeviceStates();
-  } else {
-    CreateSoftwarePrimaryImage();
-  }
+  Backend().prepare_screen();
   ResetDrawState();
   // The renderer's scale tables fill row by row as draws first use them (render_tables.h).
   MarkStartupStep("graphics screen and draw state");
@@ -98,7 +95,7 @@ int EndGraphicsSystem() {
     ReleaseGraphicsDevice();
     ReleaseSoftwareScreenImages();
     FreeShaderPack();
-    s.hardware_mode = 0;
+    UseBackend(SoftBackend());
     s.started = 0;
   } else {
     ReleaseGraphicsDevice();

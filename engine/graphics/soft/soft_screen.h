@@ -1,11 +1,10 @@
-// soft_screen.h -- starting the device layer: the software screen, the DirectDraw object, flip pacing.
+// soft_screen.h -- the software screen, the DirectDraw object, flip pacing, and releasing the device layer.
 #pragma once
 
 #include "platform/ddraw/direct_draw.h"
 
 namespace tervalo {
 
-int StartGraphicsDevice();
 int CreateSoftwarePrimaryImage();
 int ReleaseGraphicsDevice();
 int CreateDirectDrawObject();
@@ -15,5 +14,6 @@ int MeasureRefreshPeriod();
 void WaitForFlipPacing();
 int ChangeDisplayResolution();
 void ReleaseSoftwareScreenImages();
+int RestoreSoftScreenAfterRebuild(int mode);
 
 }  // namespace tervalo
