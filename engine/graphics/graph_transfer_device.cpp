@@ -151,7 +151,7 @@ int TransferPiece(const Piece& p, GraphOriginalImage* store, GraphImage* image, 
   IDirect3DTexture9* target = tile->staging != nullptr ? tile->staging : tile->texture;
   const ColorLayout* layout = TextureLayout(target);
   if (layout == nullptr) return -1;
-  if (layout->block_compression != 0 || store->request.block_compression != 0) {
+  if (layout->block_compression != 0) {
     WriteLogText("DXTフォーマットのテクスチャに標準形式のイメージを転送することはできません\n");
     return 0;
   }
