@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "engine/graphics/device_record.h"
-#include "engine/graphics/device_restore.h"
+#include "engine/graphics/device/device_record.h"
+#include "engine/graphics/device/device_restore.h"
 #include "tests/graphics/both_paths.h"
 #include "tests/graphics/image_files.h"
 

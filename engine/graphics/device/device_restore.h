@@ -1,0 +1,19 @@
+// device_restore.h -- rebuilding the device after a loss (or for a new mode) and putting the pictures back.
+#pragma once
+
+namespace tervalo {
+
+using GraphReloadCallback = int (*)();
+
+int InstallGraphReloadCallback(GraphReloadCallback callback);
+int HasGraphReloadCallback();
+int RunGraphReload();
+// The number of file loads it made (pieces of one file share one load).
+int ReloadGraphsFromFiles();
+int RebuildGraphicsDevice(int mode, int width, int height, int color_bits, int refresh);
+int RecoverGraphicsDevice();
+// The device's halves of a rebuild, reached through its table.
+void ReleaseDeviceBeforeRebuild();
+int RestoreDeviceAfterRebuild(int mode);
+
+}  // namespace tervalo

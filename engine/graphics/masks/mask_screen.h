@@ -1,0 +1,93 @@
+// mask_screen.h -- mask handles and the mask screen: draws routed through an off-screen copy of the target
+// and let back only where the mask bytes allow.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/rect.h"
+#include "engine/image/memimg.h"
+#include "platform/d3d9/d3d9.h"
+
+namespace tervalo {
+
+inline constexpr int MASK_TABLE_SLOTS = 512;
+
+// Zeroed while free. The creator words belong to whoever makes masks; nothing in the engine reads them.
+struct MaskRecord {
+  uint32_t check_id;
+  uint8_t* data;  // tracked allocation owned by the record
+  int32_t creator_words[3];
+  int32_t in_use;
+  int32_t creator_word;
+};
+
+struct MaskTable {
+  MaskRecord records[MASK_TABLE_SLOTS];
+  int next_check_id;
+};
+
+struct MaskScreenState {
+  // One byte per screen pixel (0 lets the drawn pixel through); pitch is the width rounded up to 4.
+  uint8_t* mask_bytes;
+  int pitch;
+  int width, height;  // the screen size the byte buffer was made for
+  int made;           // the mask screen exists, or must be made again after a device rebuild
+  int requested;      // the last value given to EnableMaskScreen
+  int enabled;        // requested and made: the draws go through the mask screen
+  // Software mode.
+  MEMIMG soft_screen;
+  int soft_screen_made;
+  // Hardware mode.
+  int texture_width, texture_height;
+  platform::IDirect3DTexture9* mask_texture;    // the mask bytes as alpha
+  platform::IDirect3DTexture9* screen_texture;  // render target in the screen's format
+  platform::IDirect3DSurface9* screen_surface;  // its level 0
+  int reversal;  // 1: a non-zero mask byte lets the drawn pixel through
+  // Remembered by BeginMaskedDraw for EndMaskedDraw.
+  platform::IDirect3DSurface9* target_surface;
+  platform::IDirect3DSurface9* mask_surface;
+};
+
+extern MaskTable g_MaskTable;
+extern MaskScreenState g_MaskScreenState;
+
+int ReleaseMaskHandle(int mask);
+int ReleaseAllMaskHandles();
+int IsMaskScreenRequested();
+int MakeMaskScreen(int create);
+int EnableMaskScreen(int flag);
+int BeginMaskedDraw(RECT rect);
+int EndMaskedDraw(RECT rect);
+int ReleaseMaskSurfaces();
+int RemakeMaskScreen();
+int ReleaseMaskScreen();
+
+// Each path's half of the making, switching and masked draws above, reached through the path's table.
+void MakeSoftMaskScreen(int width, int height);
+void MakeHardwareMaskScreen(int width, int height);
+void RouteMaskScreenInSoftware();
+void RouteMaskScreenOnDevice();
+void BeginMaskedDrawOnDevice(RECT rect);
+void EndMaskedDrawOnDevice(RECT rect);
+void BeginMaskedDrawInSoftware(RECT rect);
+void EndMaskedDrawInSoftware(RECT rect);
+
+inline bool IsMaskScreenEnabled() { return g_MaskScreenState.enabled != 0; }
+
+// Every drawing function and text go through here: with the mask screen on, the draw lands in its copy of
+// the target and goes back through the mask; otherwise it is drawn straight.
+template <typename Draw>
+int DrawThroughMaskScreen(const RECT& rect, Draw draw) {
+  if (!IsMaskScreenEnabled()) return draw();
+  BeginMaskedDraw(rect);
+  int result = draw();
+  EndMaskedDraw(rect);
+  return result;
+}
+
+// Software mode: the image of the selected draw target itself (never the mask screen).
+MEMIMG* TargetImageBehindMask();
+// The alpha format of the mask texture on this device (0 when it has none).
+platform::D3DFORMAT MaskAlphaFormat();
+
+}  // namespace tervalo
