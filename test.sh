@@ -9,6 +9,9 @@ export SDL_AUDIODRIVER=dummy
 # The game's tests find data/ here: a compiler cache with a base folder makes __FILE__ relative.
 export TERVALO_SOURCE_DIR="$PWD"
 
+echo "== checking the floors: includes go down, never up"
+scripts/check_layers.py
+
 echo "== installing missing packages"
 scripts/install-deps.sh
 
