@@ -37,6 +37,39 @@ void NoteError(GstMessage* message) {
   if (error != nullptr) gst.g_error_free(error);
   gst.g_free(debug);
 }
+constexpr GstClockTime kPrerollStep = 100 * GST_MSECOND;
+// How long pulling that stopped with no stream is given to bring an answer before the graph fails.
+constexpr GstClockTime kStoppedGrace = GST_SECOND;
+
+// decodebin drops an error that a demuxer raises while decodebin is still activating it, and a demuxer
+// that pulls starts its streaming thread inside that activation: a damaged file can thus stop the demuxer
+// with nothing said, and the pipeline neither prerolls nor fails. It shows as pulling tasks that have all
+// stopped (typefind stops its own when the demuxer takes over) before any stream appeared.
+bool PullingStopped(GstElement* pipeline) {
+  bool running = false, paused = false;
+  GstIterator* elements = gst.gst_bin_iterate_recurse(reinterpret_cast<GstBin*>(pipeline));
+  GValue element = G_VALUE_INIT;
+  while (!running && gst.gst_iterator_next(elements, &element) == GST_ITERATOR_OK) {
+    GstIterator* pads = gst.gst_element_iterate_sink_pads(static_cast<GstElement*>(gst.g_value_get_object(&element)));
+    GValue item = G_VALUE_INIT;
+    while (!running && gst.gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+      GstPad* pad = static_cast<GstPad*>(gst.g_value_get_object(&item));
+      gst.g_mutex_lock(GST_OBJECT_GET_LOCK(pad));
+      bool pulling = GST_PAD_MODE(pad) == GST_PAD_MODE_PULL;
+      gst.g_mutex_unlock(GST_OBJECT_GET_LOCK(pad));
+      GstTaskState state = pulling ? gst.gst_pad_get_task_state(pad) : GST_TASK_STOPPED;
+      running = state == GST_TASK_STARTED;
+      paused = paused || state == GST_TASK_PAUSED;
+      gst.g_value_reset(&item);
+    }
+    gst.g_value_unset(&item);
+    gst.gst_iterator_free(pads);
+    gst.g_value_reset(&element);
+  }
+  gst.g_value_unset(&element);
+  gst.gst_iterator_free(elements);
+  return paused && !running;
+}
 
 // A mapped GStreamer buffer shown to a filter as a sample.
 class BufferSample : public IMediaSample {
@@ -327,12 +360,18 @@ class FilterGraph : public IGraphBuilder {
   bool WaitForPreroll() {
     GstBus* bus = gst.gst_element_get_bus(pipeline_);
     bool ok = false;
-    for (;;) {
+    GstClockTime waited = 0;
+    GstClockTime stopped_for = 0;
+    while (waited < kPrerollLimit && stopped_for < kStoppedGrace) {
       GstMessage* message = gst.gst_bus_timed_pop_filtered(
-          bus, kPrerollLimit, static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
+          bus, kPrerollStep, static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
       if (message == nullptr) {
-        NoteFailure("GStreamer did not get ready to play it in time");
-        break;
+        waited += kPrerollStep;
+        EnterCriticalSection(&lock_);
+        bool streams = branch_head_ != nullptr;
+        LeaveCriticalSection(&lock_);
+        stopped_for = !streams && PullingStopped(pipeline_) ? stopped_for + kPrerollStep : 0;
+        continue;
       }
       GstMessageType type = GST_MESSAGE_TYPE(message);
       if (type == GST_MESSAGE_ERROR) NoteError(message);
@@ -342,6 +381,7 @@ class FilterGraph : public IGraphBuilder {
       break;
     }
     gst.gst_object_unref(bus);
+    if (!ok && t_failure.empty()) NoteFailure("GStreamer did not get ready to play it");
     return ok;
   }
 

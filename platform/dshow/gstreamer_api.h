@@ -19,7 +19,9 @@ namespace tervalo::platform {
   X(gst_structure_get_int) X(gst_structure_get_string) X(gst_buffer_new_wrapped_full) X(gst_buffer_map)        \
   X(gst_buffer_unmap) X(gst_sample_get_buffer) X(gst_app_src_push_buffer) X(gst_app_src_end_of_stream)         \
   X(gst_app_sink_set_callbacks) X(gst_app_sink_pull_sample) X(g_object_set) X(g_signal_connect_data)            \
-  X(g_error_free) X(g_free) X(g_thread_pool_set_max_unused_threads)
+  X(g_error_free) X(g_free) X(g_thread_pool_set_max_unused_threads) X(gst_bin_iterate_recurse)                \
+  X(gst_iterator_next) X(gst_iterator_free) X(gst_element_iterate_sink_pads) X(gst_pad_get_task_state)          \
+  X(g_value_get_object) X(g_value_reset) X(g_value_unset) X(g_mutex_lock) X(g_mutex_unlock)
 
 struct GstApi {
 #define TERVALO_GST_SLOT(name) decltype(&::name) name = nullptr;
