@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "bench/headless_engine.h"
-#include "engine/graphics/mask_creators.h"
-#include "engine/graphics/mask_screen.h"
+#include "engine/graphics/masks/mask_creators.h"
+#include "engine/graphics/masks/mask_screen.h"
 #include "engine/image/graph_image.h"
 #include "engine/tervalo.h"
 

@@ -20,14 +20,14 @@
 #include "engine/graphics/screen_info.h"
 
 // Graphics on the device: blend states, lights, camera, display modes, shaders and restore after a loss.
-#include "engine/graphics/blend_states.h"
+#include "engine/graphics/device/blend_states.h"
 #include "engine/graphics/camera.h"
-#include "engine/graphics/d3d_device.h"
-#include "engine/graphics/device_restore.h"
+#include "engine/graphics/device/d3d_device.h"
+#include "engine/graphics/device/device_restore.h"
 #include "engine/graphics/display_modes.h"
 #include "engine/graphics/graph_formats.h"
 #include "engine/graphics/lights.h"
-#include "engine/graphics/shaders.h"
+#include "engine/graphics/device/shaders.h"
 
 // Fonts: font handles and drawing text.
 #include "engine/font/font.h"

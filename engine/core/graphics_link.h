@@ -2,8 +2,8 @@
 // place.
 #pragma once
 
-#include "engine/graphics/device_restore.h"
-#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/device/device_restore.h"
+#include "engine/graphics/soft/soft_screen.h"
 
 namespace tervalo {
 

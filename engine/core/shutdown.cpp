@@ -14,7 +14,7 @@
 #include "engine/core/window_mode.h"
 #include "engine/file/arc_file.h"
 #include "engine/graphics/graphics_system.h"
-#include "engine/graphics/model_tables.h"
+#include "engine/graphics/models/model_tables.h"
 #include "engine/image/memimg.h"
 #include "engine/sound/music.h"
 #include "engine/sound/sound.h"

@@ -11,7 +11,7 @@
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/graphics_system.h"
-#include "engine/graphics/model_tables.h"
+#include "engine/graphics/models/model_tables.h"
 #include "engine/graphics/renderer_choice.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/sound/sound.h"

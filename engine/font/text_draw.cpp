@@ -9,7 +9,7 @@
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
-#include "engine/graphics/mask_screen.h"
+#include "engine/graphics/masks/mask_screen.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/image/memimg.h"
 #include "engine/softrender/softrender.h"

@@ -4,16 +4,18 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "engine/core/frame_events.h"
+#include "engine/core/text.h"
+#include "engine/graphics/device/device_record.h"
+#include "engine/graphics/device/graph_textures.h"
+#include "engine/graphics/device/vertex_batch.h"
 #include "engine/graphics/draw_settings.h"
-#include "engine/graphics/device_record.h"
 #include "engine/graphics/draw_target.h"
+#include "engine/graphics/frame_reads.h"
 #include "engine/graphics/graph_make.h"
-#include "engine/graphics/graph_textures.h"
-#include "engine/graphics/vertex_batch.h"
 #include "engine/graphics/graph_record.h"
 #include "engine/graphics/graphics_state.h"
-#include "engine/graphics/mask_screen.h"
-#include "engine/graphics/neighbours.h"
+#include "engine/graphics/masks/mask_screen.h"
 #include "engine/movie/movie.h"
 
 namespace tervalo {

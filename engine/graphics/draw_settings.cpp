@@ -3,17 +3,18 @@
 
 #include <algorithm>
 
+#include "engine/core/frame_events.h"
 #include "engine/core/tracked_memory.h"
-#include "engine/graphics/device_record.h"
-#include "engine/graphics/device_state_cache.h"
+#include "engine/graphics/device/device_record.h"
+#include "engine/graphics/device/device_state_cache.h"
+#include "engine/graphics/device/graph_textures.h"
+#include "engine/graphics/device/vertex_batch.h"
 #include "engine/graphics/draw_target.h"
-#include "engine/graphics/graph_textures.h"
-#include "engine/graphics/lights.h"
-#include "engine/graphics/mask_screen.h"
-#include "engine/graphics/vertex_batch.h"
 #include "engine/graphics/graph_record.h"
 #include "engine/graphics/graphics_state.h"
-#include "engine/graphics/neighbours.h"
+#include "engine/graphics/lights.h"
+#include "engine/graphics/masks/mask_screen.h"
+#include "engine/image/render_tables.h"
 
 namespace tervalo {
 

@@ -1,15 +1,17 @@
 // draw_target.cpp -- the draw target in software mode: selection with its 2-D camera, clear, lock, capture.
 #include "engine/graphics/draw_target.h"
 
+#include "engine/core/frame_events.h"
 #include "engine/graphics/camera.h"
-#include "engine/graphics/device_target.h"
+#include "engine/graphics/device/device_target.h"
 #include "engine/graphics/draw_settings.h"
+#include "engine/graphics/frame_reads.h"
 #include "engine/graphics/graph_record.h"
 #include "engine/graphics/graphics_state.h"
-#include "engine/graphics/mask_screen.h"
-#include "engine/graphics/neighbours.h"
+#include "engine/graphics/masks/mask_screen.h"
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_info.h"
+#include "engine/image/memimg_transfer.h"
 
 namespace tervalo {
 

@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "engine/graphics/device_record.h"
+#include "engine/graphics/device/device_record.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/screen_info.h"
 

@@ -1,13 +1,14 @@
 // graph_make.cpp -- graphics from image files (whole or divided), image records, other graphics, or blank.
 #include "engine/graphics/graph_make.h"
 
+#include "engine/core/frame_events.h"
 #include "engine/core/log.h"
 #include "engine/graphics/graph_record.h"
 #include "engine/graphics/graph_store.h"
 #include "engine/graphics/graph_transfer.h"
 #include "engine/graphics/graphics_state.h"
-#include "engine/graphics/neighbours.h"
 #include "engine/graphics/screen_info.h"
+#include "engine/image/image_loader.h"
 
 namespace tervalo {
 

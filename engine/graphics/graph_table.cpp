@@ -3,12 +3,13 @@
 
 #include "engine/core/handle.h"
 #include "engine/core/log.h"
+#include "engine/core/startup.h"
 #include "engine/core/tracked_memory.h"
-#include "engine/graphics/device_target.h"
+#include "engine/file/full_path.h"
+#include "engine/graphics/device/device_target.h"
+#include "engine/graphics/device/graph_textures.h"
 #include "engine/graphics/graph_record.h"
-#include "engine/graphics/graph_textures.h"
 #include "engine/graphics/graphics_state.h"
-#include "engine/graphics/neighbours.h"
 #include "engine/movie/movie.h"
 
 namespace tervalo {

@@ -4,14 +4,15 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/graphics/device/graph_textures.h"
+#include "engine/graphics/device/graph_transfer_device.h"
+#include "engine/graphics/device/vertex_batch.h"
 #include "engine/graphics/draw_functions.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graph_record.h"
-#include "engine/graphics/graph_textures.h"
-#include "engine/graphics/graph_transfer_device.h"
 #include "engine/graphics/graphics_state.h"
-#include "engine/graphics/vertex_batch.h"
-#include "engine/graphics/neighbours.h"
+#include "engine/image/memimg_transfer.h"
+#include "engine/softrender/softrender.h"
 
 namespace tervalo {
 

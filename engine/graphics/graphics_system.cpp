@@ -1,21 +1,25 @@
 // graphics_system.cpp -- graphics start-up and end, and screen-mode changes through a restart.
 #include "engine/graphics/graphics_system.h"
 
+#include "engine/core/frame_events.h"
 #include "engine/core/log.h"
+#include "engine/core/startup.h"
+#include "engine/core/window_mode.h"
 #include "engine/font/font.h"
 #include "engine/font/font_system.h"
+#include "engine/graphics/device/device_state_cache.h"
+#include "engine/graphics/device/shaders.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/draw_target.h"
+#include "engine/graphics/frame_reads.h"
 #include "engine/graphics/graph_record.h"
-#include "engine/graphics/device_state_cache.h"
-#include "engine/graphics/graphics_device.h"
-#include "engine/graphics/lights.h"
-#include "engine/graphics/mask_screen.h"
-#include "engine/graphics/shaders.h"
 #include "engine/graphics/graphics_state.h"
-#include "engine/graphics/neighbours.h"
+#include "engine/graphics/lights.h"
+#include "engine/graphics/masks/mask_screen.h"
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_info.h"
+#include "engine/graphics/soft/soft_screen.h"
+#include "engine/image/render_tables.h"
 
 namespace tervalo {
 

@@ -6,7 +6,7 @@
 #include "engine/core/startup.h"
 #include "engine/core/text.h"
 #include "engine/core/tracked_memory.h"
-#include "engine/graphics/device_state_cache.h"
+#include "engine/graphics/device/device_state_cache.h"
 #include "engine/graphics/draw_state.h"
 
 namespace tervalo {

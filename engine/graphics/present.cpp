@@ -4,12 +4,14 @@
 #include "engine/core/layered_image.h"
 #include "engine/core/screen_log.h"
 
-#include "engine/graphics/d3d_device.h"
+#include "engine/core/text.h"
+#include "engine/graphics/device/d3d_device.h"
 #include "engine/graphics/draw_settings.h"
-#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/frame_reads.h"
 #include "engine/graphics/graphics_state.h"
-#include "engine/graphics/neighbours.h"
 #include "engine/graphics/screen_info.h"
+#include "engine/graphics/soft/soft_screen.h"
+#include "engine/image/memimg_transfer.h"
 #include "platform/gdi/screen_output.h"
 
 namespace tervalo {

@@ -1,11 +1,9 @@
-// screen_info.cpp -- the graphics state record and the screen-mode questions answered from it.
+// screen_info.cpp -- the screen-mode questions answered from the graphics state record.
 #include "engine/graphics/screen_info.h"
 
 #include "engine/graphics/graphics_state.h"
 
 namespace tervalo {
-
-GraphicsState g_GraphicsState = {};
 
 int GetScreenModeInfo(int* width, int* height, int* color_bits) {
   const GraphicsState& s = g_GraphicsState;

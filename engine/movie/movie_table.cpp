@@ -2,7 +2,7 @@
 #include "engine/core/handle.h"
 #include "engine/core/log.h"
 #include "engine/core/tracked_memory.h"
-#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/soft/soft_screen.h"
 #include "engine/movie/movie.h"
 #include "engine/movie/theora_decoder.h"
 #include "engine/sound/sound.h"

@@ -1,7 +1,7 @@
 // blend_states_test.cpp -- the stage sets and blend states each blend mode and draw turns into.
 #include <gtest/gtest.h>
 
-#include "engine/graphics/blend_states.h"
+#include "engine/graphics/device/blend_states.h"
 
 namespace tervalo {
 namespace {

@@ -3,6 +3,7 @@
 
 #include "tests/graphics/both_paths.h"
 #include "tests/graphics/graphics_fixture.h"
+#include "tests/graphics/image_files.h"
 #include "tests/graphics/mask_scene.h"
 #include "tests/graphics/test_scene.h"
 
@@ -78,6 +79,50 @@ void DrawAlphaAndTargets() {
 
 TEST_F(DeviceFramesTest, AlphaTilesClipsAndDrawableTargets) {
   for (const DepthCase& c : kDepths) ExpectSameFrames(c.bits, c.desktop_bits, c.tolerance, DrawAlphaAndTargets);
+}
+
+// Red and blue halves, then yellow whose right half is DXT1's transparent entry (equal end colours, so its kept
+// colour is exact too); DXT3 and DXT5 make the bottom half of each block transparent. Only end colours are used:
+// a DXT1 graphic lies in a 16-bit texture on the device, which keeps them exactly.
+const std::vector<DxtBlock> kDxtBlocks = {{0xF800, 0x001F, 0x50505050u, 0x0000'0000'FFFF'FFFFull},
+                                          {0xFFE0, 0xFFE0, 0xF4F4F4F4u, 0x0000'0000'FFFF'FFFFull}};
+// DXT5: end alphas 255 and 0, index 0 in the top two rows and 1 in the bottom two.
+constexpr uint64_t kDxt5Alpha = 0xFFull | 0x249249000000ull << 16;
+const std::vector<DxtBlock> kDxt5Blocks = {{0xF800, 0x001F, 0x50505050u, kDxt5Alpha},
+                                           {0xFFE0, 0xFFE0, 0xF4F4F4F4u, kDxt5Alpha}};
+
+struct DxtCase {
+  const char* fourcc;
+  const std::vector<DxtBlock>* blocks;
+};
+const DxtCase kDxtCases[] = {{"DXT1", &kDxtBlocks}, {"DXT3", &kDxtBlocks}, {"DXT5", &kDxt5Blocks}};
+
+TEST_F(DeviceFramesTest, BlockCompressedGraphicsDrawTheirColours) {
+  for (const DepthCase& c : kDepths) {
+    ExpectSameFrames(c.bits, c.desktop_bits, c.tolerance, [this] {
+      ASSERT_EQ(ClearDrawTarget(nullptr), 0);
+      ASSERT_EQ(DrawColorRect(0, 0, 64, 48, PackScreenColor(90, 90, 90), 1), 0);
+      int x = 2;
+      for (const DxtCase& d : kDxtCases) {
+        std::string path = folder_ + "/" + d.fourcc + ".dds";
+        ASSERT_TRUE(WriteDxtDdsFile(path, d.fourcc, 8, 4, *d.blocks));
+        int graph = ReadGraphFile(path.c_str(), 0);
+        ASSERT_GE(graph, 0) << d.fourcc;
+        ASSERT_EQ(BlitGraph(x, 2, graph, 1), 0);
+        ASSERT_EQ(BlitGraph(x, 10, graph, 0), 0);
+        x += 12;
+      }
+      ASSERT_EQ(PresentScreen(), 0);
+      Frame f = LastFrame();
+      for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(kDxtCases[i].fourcc);
+        EXPECT_EQ(f.At(2 + 12 * i, 2), 0xFF0000u);
+        EXPECT_EQ(f.At(2 + 12 * i + 3, 2), 0x0000FFu);
+        EXPECT_EQ(f.At(2 + 12 * i + 4, 2), 0xFFFF00u);
+        EXPECT_EQ(f.At(2 + 12 * i + 5, 2), 0xFFFF00u);
+      }
+    });
+  }
 }
 
 // The device rounds the tinted colour where the software renderer truncates it: one unit at most.

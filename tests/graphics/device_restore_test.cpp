@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "engine/graphics/device_record.h"
-#include "engine/graphics/device_restore.h"
+#include "engine/graphics/device/device_record.h"
+#include "engine/graphics/device/device_restore.h"
 #include "tests/graphics/both_paths.h"
 #include "tests/graphics/image_files.h"
 
@@ -70,6 +70,35 @@ TEST_F(DeviceRestoreTest, PicturesComeBackFromTheirFilesAfterALoss) {
   FrameDifference d = Compare(before, after);
   EXPECT_EQ(d.most, 0) << "at " << d.x << "," << d.y;
   InstallGraphReloadCallback(nullptr);
+}
+
+// Block-compressed pictures expand on loading and again on the reload: a solid red 4x4 block in each kind.
+TEST_F(DeviceRestoreTest, BlockCompressedPicturesComeBackRedAfterALoss) {
+  ASSERT_NO_FATAL_FAILURE(Start(true, 64, 48, 32, 32));
+  const char* const kinds[] = {"DXT1", "DXT3", "DXT5"};
+  int graphs[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    std::string path = folder_ + "/red" + kinds[i] + ".dds";
+    // Opaque in every kind: DXT3's alpha bits all set, DXT5's first end alpha 255 at index 0.
+    ASSERT_TRUE(WriteDxtDdsFile(path, kinds[i], 4, 4, {{0xF800, 0x0000, 0, i == 1 ? ~0ull : 0xFFull}}));
+    graphs[i] = ReadGraphFile(path.c_str(), 0);
+    ASSERT_GE(graphs[i], 0) << kinds[i];
+  }
+  auto draw = [&] {
+    ASSERT_EQ(ClearDrawTarget(nullptr), 0);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(BlitGraph(2 + 8 * i, 2, graphs[i], 1), 0);
+    ASSERT_EQ(PresentScreen(), 0);
+    Frame f = LastFrame();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(f.At(2 + 8 * i, 2), 0xFF0000u) << kinds[i];
+      EXPECT_EQ(f.At(5 + 8 * i, 5), 0xFF0000u) << kinds[i];
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(draw());
+  platform::LoseD3D9Devices();
+  ASSERT_EQ(RecoverGraphicsDevice(), 0);
+  ASSERT_EQ(g_GraphicsState.hardware_mode, 1);
+  ASSERT_NO_FATAL_FAILURE(draw());
 }
 
 // The window procedure finds the loss when the window becomes active again and rebuilds the device.

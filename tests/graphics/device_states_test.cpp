@@ -6,14 +6,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/graphics/d3d_device.h"
-#include "engine/graphics/device_state_cache.h"
+#include "engine/graphics/device/d3d_device.h"
+#include "engine/graphics/device/device_state_cache.h"
 #include "engine/graphics/display_modes.h"
-#include "engine/graphics/graph_textures.h"
+#include "engine/graphics/device/graph_textures.h"
 #include "engine/graphics/lights.h"
-#include "engine/graphics/shader_pack_writer.h"
-#include "engine/graphics/shaders.h"
-#include "engine/graphics/vertex_batch.h"
+#include "engine/graphics/device/shader_pack_writer.h"
+#include "engine/graphics/device/shaders.h"
+#include "engine/graphics/device/vertex_batch.h"
 #include "tests/graphics/both_paths.h"
 
 namespace tervalo::testing {

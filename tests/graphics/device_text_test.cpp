@@ -4,7 +4,7 @@
 
 #include "engine/core/screen_log.h"
 #include "engine/font/font_state.h"
-#include "engine/graphics/device_restore.h"
+#include "engine/graphics/device/device_restore.h"
 #include "tests/graphics/both_paths.h"
 
 namespace tervalo::testing {

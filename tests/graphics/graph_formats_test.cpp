@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/graphics/device_record.h"
+#include "engine/graphics/device/device_record.h"
 #include "engine/graphics/graph_formats.h"
 
 namespace tervalo {

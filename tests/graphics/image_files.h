@@ -1,4 +1,4 @@
-// image_files.h -- writes small PNG, JPEG and BMP fixtures from a colour function, for loading tests.
+// image_files.h -- small PNG, JPEG and BMP fixtures written from a colour function, and DXT DDS files.
 #pragma once
 
 #include <jpeglib.h>
@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tests/image/image_fixtures.h"
 
 namespace tervalo::testing {
 
@@ -103,6 +105,37 @@ inline bool WriteBmpFile(const std::string& path, int width, int height, ColorAt
       row[x * 3 + 2] = static_cast<uint8_t>(c >> 16);
     }
   }
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  std::fclose(file);
+  return ok;
+}
+
+// Block-compressed DDS fixtures: one colour block of two 5-6-5 end colours and 2-bit indices (pixel i of a row at
+// bits 2i), with the alpha block DXT3 (4 bits a pixel) and DXT5 (two end alphas, 3-bit indices) put before it.
+struct DxtBlock {
+  uint16_t color0, color1;
+  uint32_t indices;
+  uint64_t alpha;  // DXT3: the 64 bits as they stand; DXT5: end alphas in bits 0-15, the indices above them
+};
+
+inline bool WriteDxtDdsFile(const std::string& path, const char* fourcc, int width, int height,
+                            const std::vector<DxtBlock>& blocks) {
+  test::DdsSpec dds;
+  dds.fourcc = test::FourCc(fourcc);
+  dds.width = static_cast<uint32_t>(width);
+  dds.height = static_cast<uint32_t>(height);
+  bool with_alpha = fourcc[3] != '1';
+  for (const DxtBlock& b : blocks) {
+    if (with_alpha) {
+      for (int i = 0; i < 8; ++i) dds.data.push_back(static_cast<uint8_t>(b.alpha >> (8 * i)));
+    }
+    test::Put16(dds.data, b.color0);
+    test::Put16(dds.data, b.color1);
+    test::Put32(dds.data, b.indices);
+  }
+  test::Bytes bytes = test::WriteDds(dds);
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

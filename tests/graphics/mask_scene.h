@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/graphics/mask_creators.h"
-#include "engine/graphics/mask_screen.h"
+#include "engine/graphics/masks/mask_creators.h"
+#include "engine/graphics/masks/mask_screen.h"
 #include "engine/tervalo.h"
 #include "tests/graphics/graphics_fixture.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/core/handle.h"
 #include "engine/core/tracked_memory.h"
-#include "engine/graphics/device_restore.h"
+#include "engine/graphics/device/device_restore.h"
 #include "tests/graphics/both_paths.h"
 #include "tests/graphics/mask_scene.h"
 

@@ -2,9 +2,9 @@
 // and their rebuild after a lost device.
 #include <gtest/gtest.h>
 
-#include "engine/graphics/device_record.h"
-#include "engine/graphics/device_restore.h"
-#include "engine/graphics/device_state_cache.h"
+#include "engine/graphics/device/device_record.h"
+#include "engine/graphics/device/device_restore.h"
+#include "engine/graphics/device/device_state_cache.h"
 #include "platform/d3d9/d3d9_types.h"
 #include "tests/graphics/model_fixture.h"
 

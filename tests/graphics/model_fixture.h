@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/core/tracked_memory.h"
-#include "engine/graphics/model_creators.h"
-#include "engine/graphics/model_tables.h"
+#include "engine/graphics/models/model_creators.h"
+#include "engine/graphics/models/model_tables.h"
 #include "tests/graphics/both_paths.h"
 
 namespace tervalo::testing {

@@ -1,8 +1,8 @@
 // model_textures_test.cpp -- model pictures: sizes fitted to the device, normal maps, the built-in textures.
 #include <gtest/gtest.h>
 
-#include "engine/graphics/device_record.h"
-#include "engine/graphics/device_restore.h"
+#include "engine/graphics/device/device_record.h"
+#include "engine/graphics/device/device_restore.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_make.h"
 #include "engine/image/graph_image.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/shader_pack_writer.h"
-#include "engine/graphics/shaders.h"
+#include "engine/graphics/device/shader_pack_writer.h"
+#include "engine/graphics/device/shaders.h"
 #include "tools/shaderpack/programs.h"
 
 namespace {
@@ -14,7 +14,7 @@ bool WriteSource(const char* path, const std::vector<uint8_t>& image) {
   if (out == nullptr) return false;
   std::fprintf(out,
                "// shader_pack_image.cpp -- written by tools/shaderpack at build time: the built-in shader pack.\n"
-               "#include \"engine/graphics/shaders.h\"\n\n"
+               "#include \"engine/graphics/device/shaders.h\"\n\n"
                "namespace {\nconst uint8_t kImage[] = {");
   for (size_t i = 0; i < image.size(); ++i) std::fprintf(out, "%s%u,", i % 24 == 0 ? "\n" : "", image[i]);
   std::fprintf(out,

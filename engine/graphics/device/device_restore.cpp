@@ -1,0 +1,170 @@
+// device_restore.cpp -- after a lost device: new device objects, textures made again, pictures reloaded.
+#include "engine/graphics/device/device_restore.h"
+
+#include <cstring>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/font/font_system.h"
+#include "engine/graphics/camera.h"
+#include "engine/graphics/device/device_state_cache.h"
+#include "engine/graphics/device/graph_textures.h"
+#include "engine/graphics/draw_settings.h"
+#include "engine/graphics/draw_target.h"
+#include "engine/graphics/graph_transfer.h"
+#include "engine/graphics/graphics_state.h"
+#include "engine/graphics/masks/mask_screen.h"
+#include "engine/graphics/models/model_tables.h"
+#include "engine/graphics/present.h"
+#include "engine/graphics/soft/soft_screen.h"
+#include "engine/image/image_loader.h"
+#include "engine/input/input_system.h"
+
+namespace tervalo {
+
+namespace {
+
+struct HeldImage {
+  std::string path;
+  int loader_option = 0;
+  bool loaded = false;
+  GraphImage image{};
+  GraphImage alpha{};
+  bool has_alpha = false;
+
+  void Free() {
+    if (loaded) {
+      FreeGraphImage(&image);
+      if (has_alpha) FreeGraphImage(&alpha);
+    }
+    loaded = false;
+    has_alpha = false;
+  }
+};
+
+bool LoadHeld(HeldImage* held, const char* path, int loader_option) {
+  held->Free();
+  held->path = path;
+  held->loader_option = loader_option;
+  held->image = GraphImage{};
+  held->alpha = GraphImage{};
+  int result = LoadGraphImageWithAlpha(path, nullptr, 0, 0, nullptr, 0, ALPHA_IMAGE_FROM_FILE_NAME, &held->image,
+                                       &held->alpha, 0);
+  if (result < 0) return false;
+  held->loaded = true;
+  held->has_alpha = result == 0;
+  if (loader_option == 1) DecompressGraphImageBlocks(&held->image);
+  return true;
+}
+
+}  // namespace
+
+int InstallGraphReloadCallback(GraphReloadCallback callback) {
+  g_DrawState.reload_callback = callback != nullptr ? callback : ReloadGraphsFromFiles;
+  return 0;
+}
+
+int HasGraphReloadCallback() { return g_DrawState.reload_callback != nullptr ? 1 : 0; }
+
+int RunGraphReload() {
+  if (g_DrawState.reload_callback != nullptr) {
+    g_DrawState.reload_callback();
+  } else {
+    ReloadGraphsFromFiles();
+  }
+  RebuildModelTextures();
+  RebuildAllFonts();
+  return 0;
+}
+
+int ReloadGraphsFromFiles() {
+  WriteLogText("グラフィックを復帰します\n");
+  HeldImage held;
+  int loads = 0;
+  int end = g_GraphTable.end_index;
+  for (int slot = 0; slot < end; ++slot) {
+    GraphRecord* record = g_GraphTable.slots[slot];
+    if (record == nullptr || record->source_name == nullptr) continue;
+    // The transfer replaces the graphic's name record, so the path is copied first.
+    std::string path = record->source_name->path;
+    bool same = held.loaded && held.path == path && held.loader_option == record->loader_option;
+    if (!same) {
+      ++loads;
+      if (!LoadHeld(&held, path.c_str(), record->loader_option)) {
+        WriteLogFormat("ファイル:%s がロードできませんでした", path.c_str());
+        continue;
+      }
+    }
+    TransferGraphImageToGraph(path.c_str(), &held.image, held.has_alpha ? &held.alpha : nullptr, record->source_x,
+                              record->source_y, record->handle, record->loader_option);
+  }
+  held.Free();
+  return loads;
+}
+
+int RebuildGraphicsDevice(int mode, int width, int height, int color_bits, int refresh) {
+  GraphicsState& g = g_GraphicsState;
+  bool was_hardware = g.hardware_mode != 0;
+  if (was_hardware) {
+    ReleaseMaskSurfaces();
+    ReleaseAllGraphTextures();
+  }
+  ReleaseGraphicsDevice();
+  if (mode == 1) {
+    if (width != -1) g.screen_width = width;
+    if (height != -1) g.screen_height = height;
+    if (color_bits != -1) g.screen_color_bits = color_bits;
+    if (refresh != -1) g.refresh_rate = refresh;
+  } else {
+    EndInputSystem();
+    StartInputSystem();
+  }
+  if (StartGraphicsDevice() != 0) return 0;
+  if (g.hardware_mode == 0) {
+    // No device came back: drawing goes on in software, which needs its screen.
+    if (g.software_screen == nullptr) {
+      CreateSoftwarePrimaryImage();
+      SelectDrawTarget(DRAW_TARGET_BACK);
+    }
+    return 0;
+  }
+  CreateAllGraphTextures();
+  RemakeMaskScreen();
+  DrawState& s = g_DrawState;
+  Matrix4F view = s.view;
+  Matrix4F projection = s.projection;
+  Matrix4F screen_viewport = s.screen_viewport;
+  Matrix4F world = s.world;
+  SelectDrawTarget(s.draw_target);
+  ReapplyDeviceStates();
+  for (int i = 0; i < 2; ++i) {
+    ClearDrawTarget(nullptr);
+    PresentScreenRegion(nullptr);
+  }
+  if (mode == 1) {
+    ReloadGraphsFromFiles();
+    RebuildModelTextures();
+    RebuildAllFonts();
+  } else {
+    RunGraphReload();
+  }
+  ReapplyBaseDeviceStates();
+  RebuildAllModelBaseBuffers();
+  s.lights.lights_resend = 1;
+  if (mode == 0) {
+    const RECT& area = g.requested_draw_area;
+    SetDrawClipRect(area.left, area.top, area.right, area.bottom);
+    SetWorldMatrix(&world);
+    SetViewMatrix(&view);
+    SetCustomProjection(&projection);
+    SetScreenViewportMatrix(&screen_viewport);
+  }
+  return 0;
+}
+
+int RecoverGraphicsDevice() {
+  RebuildGraphicsDevice(0, -1, -1, -1, -1);
+  return 0;
+}
+
+}  // namespace tervalo
