@@ -2,9 +2,13 @@
 // drawn anything: it shows its background colour, and a region set before it was made is its X shape.
 #include <dlfcn.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "engine/core/frame_events.h"
 #include "engine/core/main_window.h"
 #include "engine/core/window_creators.h"
 #include "engine/tervalo.h"
@@ -35,6 +39,9 @@ class WindowPaintTest : public EngineTest {
     pf::SetBackend(pf::Backend::Sdl);
     ASSERT_EQ(RequestScreenMode(64, 48, 16, 60), 0);
     g_SystemState.settings.run_always = 1;  // a shared Xvfb may give the focus to another client
+    // Other programs on the machine may run the engine's window at the same time: a class of this process.
+    std::snprintf(g_SystemState.class_name, sizeof g_SystemState.class_name, "WindowPaintTest%d",
+                  static_cast<int>(getpid()));
   }
   void TearDown() override {
     if (IsSkipped()) return;
@@ -50,15 +57,15 @@ class WindowPaintTest : public EngineTest {
   }
   // Makes the window and lets it take its first paints from the X server.
   ::Window MakeWindow() {
-    if (CreateMainWindow() != 0) return 0;
+    EXPECT_EQ(CreateMainWindow(), 0);
     for (int i = 0; i < 20; ++i) {
       ProcessFrameEventsInner();
       SDL_Delay(5);
     }
-    return testing::XWindowOf(static_cast<SDL_Window*>(pf::GetNativeWindow(GetMainHwnd())));
+    return tervalo::testing::XWindowOf(static_cast<SDL_Window*>(pf::GetNativeWindow(GetMainHwnd())));
   }
 
-  testing::X11 x11_;
+  tervalo::testing::X11 x11_;
   std::string saved_driver_;
   bool had_driver_ = false;
   bool saved_gl_ = false;
