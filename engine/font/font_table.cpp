@@ -208,7 +208,7 @@ int CreateFontToHandle(const char* face, int size, int thickness, int style, int
   }
   font->check_id = check_id;
   int handle = FontHandleOf(slot, check_id);
-  font->uses_texture_cache = g_GraphicsState.hardware_mode != 0 && g_FontState.texture_cache_off == 0 ? 1 : 0;
+  font->uses_texture_cache = IsDeviceRendering() && g_FontState.texture_cache_off == 0 ? 1 : 0;
   if (face != nullptr) std::strcpy(font->face, face);
 
   bool ok = false;

@@ -1,4 +1,5 @@
 // draw_functions.cpp -- the common draw sequence (checks, waiting while inactive, the mask hooks) around the back ends.
+#include "engine/graphics/backend.h"
 #include "engine/graphics/draw_functions.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ namespace {
 // Without a software target (before start-up, after the end) there is nothing to draw into.
 bool HasTarget() {
   const GraphicsState& s = g_GraphicsState;
-  return s.started != 0 && (s.hardware_mode != 0 || s.software_target != nullptr);
+  return s.started != 0 && Backend().has_target();
 }
 
 bool DrawingIsOff() { return g_DrawState.suppress != 0 || g_DrawState.empty_area != 0; }
@@ -70,11 +71,11 @@ RECT Ordered(int x1, int y1, int x2, int y2) {
 
 // Subtract without a device blend op: invert, add, invert again (see BeginSubtractEmulation).
 bool NeedsSubtractEmulation() {
-  return g_DrawState.blend_mode == BLEND_MODE_SUBTRACT && g_DeviceRecord.blend_op_supported == 0;
+  return g_DrawState.blend_mode == BLEND_MODE_SUBTRACT && !Backend().has_subtract_op();
 }
 
 template <typename Draw>
-int DrawOnDevice(const RECT& rect, Draw draw) {
+int DrawEmulatingSubtract(const RECT& rect, Draw draw) {
   if (!NeedsSubtractEmulation()) return draw();
   BeginSubtractEmulation(rect);
   int result = draw();
@@ -89,18 +90,18 @@ void InvertRectForSubtract(const RECT& rect) {
   uint32_t tint = s.draw_tint;
   if ((tint & 0xFFFFFF) != 0xFFFFFF) {
     s.draw_tint = 0xFFFFFF;
-    RefreshVertexColor();
+    Backend().refresh_vertex_color();
   }
   if (s.suppress == 0 && (s.blend_mode != BLEND_MODE_SUBTRACT || s.blend_param != 255)) {
     if (IsWindowActive() == 0) WaitWhileInactive();
     s.blend_mode = BLEND_MODE_SUBTRACT;
     s.blend_param = 255;
-    RefreshVertexColor();
+    Backend().refresh_vertex_color();
   }
   QueueFilledRect(rect.left, rect.top, rect.right, rect.bottom, white);
   if ((tint & 0xFFFFFF) != (s.draw_tint & 0xFFFFFF)) {
     s.draw_tint = tint & 0xFFFFFF;
-    RefreshVertexColor();
+    Backend().refresh_vertex_color();
   }
 }
 
@@ -113,7 +114,7 @@ int StretchedDraw(int x1, int y1, int x2, int y2, float fx1, float fy1, float fx
   if (IsHardwareStore(record->store)) {
     if (!PlaceableCorners({fx1, fy1, fx2, fy2})) return 0;
     return DrawThroughMaskScreen(rect, [&] {
-      return DrawOnDevice(rect, [&] {
+      return DrawEmulatingSubtract(rect, [&] {
         return QueueGraphStretchedQuads(x1, y1, x2, y2, fx1, fy1, fx2, fy2, record, transparent, int_coords);
       });
     });
@@ -149,7 +150,7 @@ int BlitGraph(int x, int y, int graph, int transparent) {
   RECT rect{x, y, x + record->width, y + record->height};
   if (IsHardwareStore(record->store)) {
     return DrawThroughMaskScreen(rect, [&] {
-      return DrawOnDevice(rect, [&] {
+      return DrawEmulatingSubtract(rect, [&] {
         return QueueGraphQuads(record, x, y, static_cast<float>(x), static_cast<float>(y), transparent, 1);
       });
     });
@@ -237,7 +238,7 @@ int BlitGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, f
   RECT masked{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
   if (device) {
     return DrawThroughMaskScreen(masked, [&] {
-      return DrawOnDevice(rect, [&] { return DrawGraphQuadD3D(x1, y1, x2, y2, x4, y4, x3, y3, record, transparent); });
+      return DrawEmulatingSubtract(rect, [&] { return DrawGraphQuadD3D(x1, y1, x2, y2, x4, y4, x3, y3, record, transparent); });
     });
   }
   return DrawThroughMaskScreen(masked,
@@ -257,12 +258,9 @@ int DrawFilledRect(int x1, int y1, int x2, int y2, uint32_t color) {
   if (DrawingIsOff()) return 0;
   if (IsWindowActive() == 0) WaitWhileInactive();
   RECT rect = Ordered(x1, y1, x2, y2);
-  if (g_GraphicsState.hardware_mode != 0) {
-    return DrawThroughMaskScreen(rect, [&] {
-      return DrawOnDevice(rect, [&] { return QueueFilledRect(x1, y1, x2, y2, color); });
-    });
-  }
-  return DrawThroughMaskScreen(rect, [&] { return SoftFillRect(x1, y1, x2, y2, color); });
+  return DrawThroughMaskScreen(rect, [&] {
+    return DrawEmulatingSubtract(rect, [&] { return Backend().fill_rect(x1, y1, x2, y2, color); });
+  });
 }
 
 int DrawOutlineRect(int x1, int y1, int x2, int y2, uint32_t color) {
@@ -270,12 +268,9 @@ int DrawOutlineRect(int x1, int y1, int x2, int y2, uint32_t color) {
   if (DrawingIsOff()) return 0;
   if (IsWindowActive() == 0) WaitWhileInactive();
   RECT rect = Ordered(x1, y1, x2, y2);
-  if (g_GraphicsState.hardware_mode != 0) {
-    return DrawThroughMaskScreen(rect, [&] {
-      return DrawOnDevice(rect, [&] { return QueueOutlineRect(x1, y1, x2, y2, color); });
-    });
-  }
-  return DrawThroughMaskScreen(rect, [&] { return SoftDrawOutlineRect(x1, y1, x2, y2, color); });
+  return DrawThroughMaskScreen(rect, [&] {
+    return DrawEmulatingSubtract(rect, [&] { return Backend().outline_rect(x1, y1, x2, y2, color); });
+  });
 }
 
 int DrawColorRect(int x1, int y1, int x2, int y2, uint32_t color, int fill) {

@@ -5,10 +5,7 @@
 
 #include "engine/core/frame_events.h"
 #include "engine/core/tracked_memory.h"
-#include "engine/graphics/device/device_record.h"
-#include "engine/graphics/device/device_state_cache.h"
-#include "engine/graphics/device/graph_textures.h"
-#include "engine/graphics/device/vertex_batch.h"
+#include "engine/graphics/backend.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graph_record.h"
 #include "engine/graphics/graphics_state.h"
@@ -19,29 +16,16 @@
 namespace tervalo {
 
 namespace {
-bool Hardware() { return g_GraphicsState.hardware_mode != 0; }
-
 uint32_t PackTint(int red, int green, int blue) {
   return (static_cast<uint32_t>(std::clamp(red, 0, 255)) << 16) |
          (static_cast<uint32_t>(std::clamp(green, 0, 255)) << 8) | static_cast<uint32_t>(std::clamp(blue, 0, 255));
 }
 
 void StoreMatrix(Matrix4F* field, const Matrix4F* matrix) {
-  if (Hardware()) FlushVertexBatch();
+  Backend().flush_batch();
   *field = *matrix;
   g_DrawState.combined_valid = 0;
   RefreshCombinedMatrices();
-}
-
-// The device projection follows the projection centre while its viewport follows the draw area.
-void SendDeviceProjection() {
-  DrawState& s = g_DrawState;
-  Matrix4F pv;
-  Matrix4F full;
-  MatMultiply(&pv, &s.projection, &s.screen_viewport);
-  MatMultiply(&full, &pv, &s.clip_viewport_inverse);
-  SetDeviceProjectionTransform(&full);
-  s.projection_sent = 1;
 }
 }  // namespace
 
@@ -53,7 +37,7 @@ int ChangeBlendMode(int mode, int parameter) {
   WaitWhileInactive();
   g_DrawState.blend_mode = mode;
   g_DrawState.blend_param = std::clamp(parameter, 0, 255);
-  RefreshVertexColor();
+  Backend().refresh_vertex_color();
   return 0;
 }
 
@@ -69,7 +53,7 @@ int SetDrawTint(int red, int green, int blue) {
     return 0;
   }
   g_DrawState.draw_tint = PackTint(red, green, blue);
-  RefreshVertexColor();
+  Backend().refresh_vertex_color();
   return 0;
 }
 
@@ -77,7 +61,7 @@ void SetDrawTintPacked(uint32_t rgb) {
   rgb &= 0xFFFFFF;
   if (rgb == (g_DrawState.draw_tint & 0xFFFFFF)) return;
   g_DrawState.draw_tint = rgb;
-  RefreshVertexColor();
+  Backend().refresh_vertex_color();
 }
 
 uint32_t GetDrawTint() { return g_DrawState.draw_tint; }
@@ -85,7 +69,7 @@ uint32_t GetDrawTint() { return g_DrawState.draw_tint; }
 int SetTextureFilterMode(int mode) {
   if (g_DrawState.suppress != 0 || mode == g_DrawState.texture_filter) return 0;
   g_DrawState.texture_filter = mode;
-  if (Hardware()) SetDeviceTextureFilter(mode);
+  Backend().send_texture_filter(mode);
   return 0;
 }
 
@@ -106,25 +90,7 @@ int AttachBlendGraph(int graph, int transition_param, int transition_range) {
   WaitWhileInactive();
   s.transition_param = std::clamp(transition_param, 0, 255);
   s.transition_range = std::clamp(transition_range, 0, 255);
-  if (Hardware()) {
-    if (Device() == nullptr) return -1;
-    if (record == nullptr) {
-      SetDeviceBlendGraph(s.transition_range, nullptr, s.transition_param);
-      return 0;
-    }
-    if (!IsHardwareStore(record->store) || record->draw_tile_count == 0) return -1;
-    const GraphTextureTile* tile = record->draw_tiles[0].tile;
-    VertexBatch& b = g_VertexBatch;
-    b.blend_width = static_cast<float>(tile->texture_width);
-    b.blend_height = static_cast<float>(tile->texture_height);
-    b.blend_inverse_width = 1.0f / b.blend_width;
-    b.blend_inverse_height = 1.0f / b.blend_height;
-    SetDeviceBlendGraph(s.transition_range, tile->texture, s.transition_param);
-    return 0;
-  }
-  g_GraphicsState.software_blend_graph = record != nullptr ? &record->store->image : nullptr;
-  BuildBlendGraphFactorTable(s.transition_param, s.transition_range);
-  return 0;
+  return Backend().attach_blend_graph(record);
 }
 
 int SetDrawClipRect(int x1, int y1, int x2, int y2) {
@@ -153,16 +119,8 @@ int ApplyDrawArea(int x1, int y1, int x2, int y2, int width, int height) {
   s.draw_area_f[2] = static_cast<float>(x2);
   s.draw_area_f[3] = static_cast<float>(y2);
   s.empty_area = (x1 == x2 || y1 == y2) ? 1 : 0;
-  if (s.empty_area != 0 || !Hardware()) return 0;
-  if (Device() == nullptr) return -1;
-  SetDeviceViewportRect(x1, y1, x2, y2);
-  SetDeviceScissorRect(&s.draw_area);
-  float w = static_cast<float>(x2 - x1);
-  float h = static_cast<float>(y2 - y1);
-  MatViewport(&s.clip_viewport, static_cast<float>(x1) + w * 0.5f, static_cast<float>(y1) + h * 0.5f, w, h);
-  MatInverse(&s.clip_viewport_inverse, &s.clip_viewport);
-  SendDeviceProjection();
-  return 0;
+  if (s.empty_area != 0) return 0;
+  return Backend().send_draw_area();
 }
 
 int GetDrawClipRect(RECT* rect) {
@@ -172,54 +130,48 @@ int GetDrawClipRect(RECT* rect) {
 
 int SetWorldMatrix(const Matrix4F* matrix) {
   StoreMatrix(&g_DrawState.world, matrix);
-  if (Hardware()) {
-    SetDeviceWorldTransform(matrix);
-    g_DrawState.world_sent = 1;
-  }
+  Backend().send_world(matrix);
   return 0;
 }
 
 int SetViewMatrix(const Matrix4F* matrix) {
   StoreMatrix(&g_DrawState.view, matrix);
-  if (Hardware()) {
-    SetDeviceViewTransform(matrix);
-    g_DrawState.view_sent = 1;
-  }
+  Backend().send_view(matrix);
   return 0;
 }
 
 int SetProjectionMatrix(const Matrix4F* matrix) {
   StoreMatrix(&g_DrawState.projection, matrix);
-  if (Hardware()) SendDeviceProjection();
+  Backend().send_projection();
   return 0;
 }
 
 int SetScreenViewportMatrix(const Matrix4F* matrix) {
   StoreMatrix(&g_DrawState.screen_viewport, matrix);
-  if (Hardware()) SendDeviceProjection();
+  Backend().send_projection();
   return 0;
 }
 
 int SetFogMode(int mode) {
-  if (mode == g_DrawState.fog_mode && (!Hardware() || mode == g_DeviceStateCache.fog_mode)) return 0;
+  if (mode == g_DrawState.fog_mode && Backend().fog_mode_sent(mode)) return 0;
   g_DrawState.fog_mode = mode;
-  if (Hardware()) SetDeviceFogMode(mode);
+  Backend().send_fog_mode(mode);
   return 0;
 }
 
 int SetFogColor(int red, int green, int blue) {
   uint32_t color = 0xFF000000u | (static_cast<uint32_t>(red & 0xFF) << 16) |
                    (static_cast<uint32_t>(green & 0xFF) << 8) | static_cast<uint32_t>(blue & 0xFF);
-  if (color == g_DrawState.fog_color && (!Hardware() || color == g_DeviceStateCache.fog_color)) return 0;
+  if (color == g_DrawState.fog_color && Backend().fog_color_sent(color)) return 0;
   g_DrawState.fog_color = color;
-  if (Hardware()) SetDeviceFogColor(color);
+  Backend().send_fog_color(color);
   return 0;
 }
 
 int SetFogRange(float start, float end) {
   g_DrawState.fog_start = start;
   g_DrawState.fog_end = end;
-  if (Hardware()) SetDeviceFogRange(start, end);
+  Backend().send_fog_range(start, end);
   return 0;
 }
 
@@ -313,7 +265,7 @@ int ResetDrawState() {
   s.material_changed = 1;
   s.material = DRAW_STATE_RESET_MATERIAL;
   s.viewport_scale = 1.0f;
-  RefreshVertexColor();
+  Backend().refresh_vertex_color();
   return 0;
 }
 

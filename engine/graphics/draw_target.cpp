@@ -1,9 +1,9 @@
-// draw_target.cpp -- the draw target in software mode: selection with its 2-D camera, clear, lock, capture.
+// draw_target.cpp -- the draw target: selection with its 2-D camera, clear, lock, capture, through the path's table.
 #include "engine/graphics/draw_target.h"
 
 #include "engine/core/frame_events.h"
 #include "engine/graphics/camera.h"
-#include "engine/graphics/device/device_target.h"
+#include "engine/graphics/backend.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/frame_reads.h"
 #include "engine/graphics/graph_record.h"
@@ -56,11 +56,7 @@ int SelectDrawTarget(int target) {
   // The new target is chosen with the mask screen off; the switch comes back on over it at the end.
   int mask_switch = IsMaskScreenRequested();
   EnableMaskScreen(0);
-  if (g_GraphicsState.hardware_mode != 0) {
-    SelectDeviceDrawTarget(record);
-  } else {
-    g_GraphicsState.software_target = record != nullptr ? &record->view : g_GraphicsState.software_screen;
-  }
+  Backend().select_target(record);
   g_DrawState.draw_target = target;
   if (target == DRAW_TARGET_FRONT) ArmFrontTargetTimer();
 
@@ -100,50 +96,19 @@ int GetGraphOrScreenSize(int graph, int* width, int* height) {
 
 int ClearDrawTarget(const RECT* rect) {
   if (rect != nullptr && (rect->left < 0 || rect->top < 0)) rect = nullptr;
-  if (g_GraphicsState.started != 0 && g_GraphicsState.hardware_mode != 0) return ClearDeviceDrawTarget(rect);
-  MEMIMG* target = g_GraphicsState.software_target;
-  if (g_GraphicsState.started == 0 || target == nullptr || IsMemImgValid(target) == 0) return -1;
-  int red = 0;
-  int green = 0;
-  int blue = 0;
-  GetBackgroundColor(&red, &green, &blue);
-  uint32_t code = ComposePixelCode(target->body->layout, red, green, blue, 0);
-  if (rect != nullptr) {
-    RECT clipped = *rect;
-    RECT bounds{0, 0, target->width, target->height};
-    ClampRectToRect(&clipped, &bounds);
-    if (clipped.left == clipped.right || clipped.top == clipped.bottom) return 0;
-    WipeMemImg(target, &clipped, code);
-  } else {
-    WipeMemImg(target, nullptr, code);
-  }
-  return 0;
+  if (g_GraphicsState.started == 0) return -1;
+  return Backend().clear_target(rect);
 }
 
 int LockDrawTarget(const RECT* rect, GraphImage* image) {
-  if (g_GraphicsState.started != 0 && g_GraphicsState.hardware_mode != 0) {
-    if (rect == nullptr || image == nullptr || !IsInsideTarget(*rect)) return -1;
-    if (LockDeviceDrawTarget(rect, image) != 0) return -1;
-    g_GraphicsState.target_locked = 1;
-    return 0;
-  }
-  MEMIMG* target = g_GraphicsState.software_target;
-  if (g_GraphicsState.started == 0 || target == nullptr || rect == nullptr || image == nullptr) return -1;
-  if (!IsInsideTarget(*rect)) return -1;
-  *image = GraphImage{};
-  image->layout = *target->body->layout;
-  image->pitch = target->body->pitch;
-  image->pixels = target->pixels + static_cast<int64_t>(rect->top) * target->body->pitch +
-                  static_cast<int64_t>(rect->left) * target->body->layout->bytes_per_pixel;
-  image->width = rect->right - rect->left;
-  image->height = rect->bottom - rect->top;
-  image->mip_count = 0;
+  if (g_GraphicsState.started == 0 || rect == nullptr || image == nullptr || !IsInsideTarget(*rect)) return -1;
+  if (Backend().lock_target(rect, image) != 0) return -1;
   g_GraphicsState.target_locked = 1;
   return 0;
 }
 
 int UnlockDrawTarget() {
-  if (g_GraphicsState.target_locked != 0 && g_GraphicsState.hardware_mode != 0) UnlockDeviceDrawTarget();
+  if (g_GraphicsState.target_locked != 0) Backend().unlock_target();
   g_GraphicsState.target_locked = 0;
   return 0;
 }
@@ -153,11 +118,7 @@ int CopyDrawTargetToGraph(int x1, int y1, int x2, int y2, int graph, int /*ignor
   if (record == nullptr || record->store == nullptr) return -1;
   RECT rect{x1, y1, x2, y2};
   if (!IsInsideTarget(rect) || x2 - x1 != record->width || y2 - y1 != record->height) return -1;
-  if (g_GraphicsState.hardware_mode != 0) return CopyDeviceDrawTargetToGraph(rect, record);
-  MEMIMG* target = g_GraphicsState.software_target;
-  if (target == nullptr) return -1;
-  CopyMemImg(&record->view, target, &rect, 0, 0);
-  return 0;
+  return Backend().copy_target_to_graph(rect, record);
 }
 
 uint32_t PackScreenColor(int red, int green, int blue) {

@@ -1,4 +1,5 @@
 // graph_store.cpp -- software stores: the request a store is made with, its MEMIMG, and each graphic's view.
+#include "engine/graphics/backend.h"
 #include "engine/graphics/graph_store.h"
 
 #include "engine/core/frame_events.h"
@@ -89,15 +90,21 @@ int SetupGraphStore(int graph, int width, int height, int alpha, int palette, in
     ReleaseGraph(graph, 0);
     return -1;
   }
-  if (g_GraphicsState.hardware_mode != 0) {
-    GraphFormatRequest request =
-        BuildHardwareRequest(alpha, block_compression, MipLevelsFor(mip_levels, width, height));
-    if (SetupHardwareStore(LookupGraphRecord(graph), request, width, height) != 0 || BuildGraphDrawTiles(graph) != 0) {
-      ReleaseGraph(graph, 0);
-      return -1;
-    }
-    return 0;
+  return Backend().make_store(graph, width, height, alpha, palette, block_compression, mip_levels);
+}
+
+int SetupDeviceGraphStore(int graph, int width, int height, int alpha, int /*palette*/, int block_compression,
+                          int mip_levels) {
+  GraphFormatRequest request = BuildHardwareRequest(alpha, block_compression, MipLevelsFor(mip_levels, width, height));
+  if (SetupHardwareStore(LookupGraphRecord(graph), request, width, height) != 0 || BuildGraphDrawTiles(graph) != 0) {
+    ReleaseGraph(graph, 0);
+    return -1;
   }
+  return 0;
+}
+
+int SetupSoftGraphStore(int graph, int width, int height, int alpha, int palette, int /*block_compression*/,
+                        int /*mip_levels*/) {
   GraphFormatRequest request = BuildSoftwareRequest(alpha, palette);
   auto* store = static_cast<GraphOriginalImage*>(
       AllocTrackedMemoryZeroed(sizeof(GraphOriginalImage), __FILE__, __LINE__));

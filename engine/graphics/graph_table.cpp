@@ -6,6 +6,7 @@
 #include "engine/core/startup.h"
 #include "engine/core/tracked_memory.h"
 #include "engine/file/full_path.h"
+#include "engine/graphics/backend.h"
 #include "engine/graphics/device/device_target.h"
 #include "engine/graphics/device/graph_textures.h"
 #include "engine/graphics/graph_record.h"
@@ -86,10 +87,7 @@ int ReleaseGraph(int graph, int /*flag*/) {
     g_GraphicsState.software_target = g_GraphicsState.software_screen;
     g_DrawState.draw_target = DRAW_TARGET_BACK;
   }
-  if (g_GraphicsState.hardware_mode != 0 && g_DrawState.draw_target == graph) {
-    SelectDeviceDrawTarget(nullptr);
-    g_DrawState.draw_target = DRAW_TARGET_BACK;
-  }
+  if (g_DrawState.draw_target == graph) Backend().drop_target(graph);
   if (record->movie_handle != -1) DisposeMovie(record->movie_handle);
   FreeDrawTiles(record);
   if (record->store != nullptr) {

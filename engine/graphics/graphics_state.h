@@ -7,6 +7,7 @@
 
 namespace tervalo {
 
+struct GraphicsBackend;
 struct MEMIMG;
 
 inline constexpr int DRAW_TARGET_BACK = -2;
@@ -22,7 +23,8 @@ struct GraphicsState {
   int screen_color_bits;
   int refresh_rate;
 
-  int hardware_mode;           // 1 Direct3D 9 draws, 0 the software renderer draws
+  const GraphicsBackend* backend;  // the path's table (backend.h); set only through UseBackend
+  int hardware_mode;           // 1 Direct3D 9 draws, 0 the software renderer draws (the table's own flag)
   int started;                 // between StartGraphicsSystem and EndGraphicsSystem
   int emulate_320x240;         // full-screen 320 x 240 running as 640 x 480
   int emulate_320x240_setting; // a 320 x 240 start fell back to 640 x 480 (kept across resets)

@@ -1,4 +1,5 @@
 // graphics_system.cpp -- graphics start-up and end, and screen-mode changes through a restart.
+#include "engine/graphics/backend.h"
 #include "engine/graphics/graphics_system.h"
 
 #include "engine/core/frame_events.h"
@@ -71,11 +72,7 @@ int StartGraphicsSystem() {
     return -1;
   }
   s.started = 1;
-  if (s.hardware_mode != 0) {
-    InitDeviceStates();
-  } else {
-    CreateSoftwarePrimaryImage();
-  }
+  Backend().prepare_screen();
   ResetDrawState();
   BuildMemImgTables();
   StartFontSystem();
@@ -96,7 +93,7 @@ int EndGraphicsSystem() {
     ReleaseGraphicsDevice();
     ReleaseSoftwareScreenImages();
     FreeShaderPack();
-    s.hardware_mode = 0;
+    UseBackend(SoftBackend());
     s.started = 0;
   } else {
     ReleaseGraphicsDevice();

@@ -1,11 +1,11 @@
-// present.cpp -- copies the software screen into the main window through GDI, paced to the display.
+// present.cpp -- showing the back screen: the window rectangle mapped into the screen, the on-screen log, the path's present.
 #include "engine/graphics/present.h"
 
 #include "engine/core/layered_image.h"
 #include "engine/core/screen_log.h"
 
 #include "engine/core/text.h"
-#include "engine/graphics/device/d3d_device.h"
+#include "engine/graphics/backend.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/frame_reads.h"
 #include "engine/graphics/graphics_state.h"
@@ -25,22 +25,6 @@ bool IsEmulating320x240() {
   const GraphicsState& s = g_GraphicsState;
   return (s.emulate_320x240 != 0 || s.emulate_320x240_setting != 0) && s.screen_width == 640 &&
          s.screen_height == 480;
-}
-
-platform::BITMAPINFO ScreenBitmapInfo(const MEMIMG* screen, int width, int height) {
-  const ColorLayout* layout = screen->body->layout;
-  platform::BITMAPINFO info{};
-  info.header_size = 40;
-  // Rows are as long as the image's pitch, which may be padded past the screen width.
-  info.width = layout->bytes_per_pixel > 0 ? screen->body->pitch / layout->bytes_per_pixel : width;
-  info.height = -height;
-  info.planes = 1;
-  info.bit_count = layout->bits_per_pixel;
-  info.compression = platform::BI_BITFIELDS;
-  info.masks[0] = layout->red_mask;
-  info.masks[1] = layout->green_mask;
-  info.masks[2] = layout->blue_mask;
-  return info;
 }
 
 // The on-screen log is drawn over the screen under plain settings, which are put back afterwards.
@@ -67,7 +51,6 @@ void DrawScreenLogOverScreen() {
 
 int PresentScreenRegion(const RECT* window_rect) {
   if (!IsEngineInitialised() || IsQuitRequested() != 0) return -1;
-  GraphicsState& s = g_GraphicsState;
   int w = 0;
   int h = 0;
   GetScreenSizeOrDefault(&w, &h);
@@ -98,55 +81,13 @@ int PresentScreenRegion(const RECT* window_rect) {
   }
   if (IsScreenLogEnabled() != 0) DrawScreenLogOverScreen();
 
-  if (s.hardware_mode != 0) return PresentDeviceScreen(window_rect, mapped, source, destination, emulating);
-  MEMIMG* screen = s.software_screen;
-  if (screen == nullptr || IsMemImgValid(screen) == 0) return 0;
-  if (GetPresentVSyncFlag() != 0) WaitForFlipPacing();
-  // A layered window takes the back screen as an image; the wait above is its only one (a second wait
-  // would halve its frame rate).
-  if (g_SystemState.settings.layered != 0) {
-    GraphImage image{};
-    image.layout = *screen->body->layout;
-    image.width = w;
-    image.height = h;
-    image.pitch = screen->body->pitch;
-    image.pixels = screen->pixels;
-    UpdateLayeredWindowImage(&image);
-    return 0;
-  }
-  platform::BITMAPINFO info = ScreenBitmapInfo(screen, w, h);
-  void* window = GetMainHwnd();
-  platform::HDC dc = platform::GetDC(window);
-  if (dc == nullptr) return 0;
-  const void* bits = screen->pixels;
-  if (emulating) {
-    platform::StretchDIBits(dc, 0, 0, 640, 480, 0, 240, 320, 240, bits, &info, platform::DIB_RGB_COLORS,
-                            platform::SRCCOPY);
-    s.presented_rect = RECT{0, 0, 640, 480};
-  } else if (window_rect != nullptr) {
-    platform::StretchDIBits(dc, window_rect->left, window_rect->top, window_rect->right - window_rect->left,
-                            window_rect->bottom - window_rect->top, mapped.left, h - mapped.bottom,
-                            mapped.right - mapped.left, mapped.bottom - mapped.top, bits, &info,
-                            platform::DIB_RGB_COLORS, platform::SRCCOPY);
-  } else {
-    int dw = destination.right - destination.left;
-    int dh = destination.bottom - destination.top;
-    s.presented_rect = RECT{0, 0, dw, dh};
-    if (dw == w && dh == h) {
-      platform::SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, 0, h, bits, &info, platform::DIB_RGB_COLORS);
-    } else {
-      platform::StretchDIBits(dc, 0, 0, dw, dh, 0, 0, w, h, bits, &info, platform::DIB_RGB_COLORS,
-                              platform::SRCCOPY);
-    }
-  }
-  platform::ReleaseDC(window, dc);
-  return 0;
+  return Backend().present(window_rect, mapped, source, destination, emulating);
 }
 
 int PresentScreen() { return PresentScreenRegion(nullptr); }
 
 int PresentScreenWithSubBuffer() {
-  if (g_GraphicsState.hardware_mode != 0 && IsWindowMode() == 0) EnsureSubBackBuffer();
+  Backend().ready_present();
   return PresentScreen();
 }
 
@@ -163,7 +104,7 @@ void StopFrontTargetTimer() { platform::KillTimer(GetMainHwnd(), FRONT_TARGET_TI
 void FrontTargetTimerProc() {
   StopFrontTargetTimer();
   if (g_DrawState.draw_target != DRAW_TARGET_FRONT || g_SystemState.settings.layered != 0) return;
-  if (g_GraphicsState.hardware_mode != 0 && IsWindowMode() == 0) EnsureSubBackBuffer();
+  Backend().ready_present();
   PresentScreenRegion(nullptr);
   ArmFrontTargetTimer();
 }

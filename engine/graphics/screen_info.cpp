@@ -5,6 +5,8 @@
 
 namespace tervalo {
 
+bool IsDeviceRendering() { return g_GraphicsState.hardware_mode != 0; }
+
 int GetScreenModeInfo(int* width, int* height, int* color_bits) {
   const GraphicsState& s = g_GraphicsState;
   bool emulated = s.emulate_320x240 != 0 || s.emulate_320x240_setting != 0;

@@ -3,6 +3,10 @@
 
 namespace tervalo {
 
+// Whether the device draws (the software screen otherwise): for what only the device has, such as models
+// and the text texture cache, which the path's table does not cover.
+bool IsDeviceRendering();
+
 int GetScreenModeInfo(int* width, int* height, int* color_bits);
 int GetScreenSizeOrDefault(int* width, int* height);
 int GetScreenColorBits();

@@ -6,6 +6,8 @@
 
 #include "platform/backend.h"
 #include "platform/d3d9/gl_format.h"
+#include "platform/window/display.h"
+#include "platform/window/virtual_mode.h"
 #include "platform/window/window.h"
 
 namespace tervalo::platform::d3d9 {
@@ -82,6 +84,7 @@ GlDevice::~GlDevice() {
   }
   // Objects still held by the caller skip their OpenGL clean-up from now on.
   context_->alive = false;
+  if (set_display_mode_) ChangeDisplaySettingsA(nullptr);
 }
 
 bool GlDevice::Initialize() {
@@ -97,6 +100,7 @@ bool GlDevice::Initialize() {
     return false;
   }
   if (!Ready() || !MakeBackBuffer()) return false;
+  FollowDisplayMode();
   if (!parameters_.Windowed && !IsHeadless()) {
     SDL_SetWindowFullscreen(context_->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
@@ -123,6 +127,32 @@ bool GlDevice::MakeBackBuffer() {
   surface->Release();
   Hold<GlSurface>(render_target_, back_buffer_);
   return true;
+}
+
+// A full-screen device takes its back buffer's size and depth as the display mode (kept virtual by the window
+// layer, as a full-screen start in software does) and gives the desktop back when it goes or turns windowed.
+// A mode the display does not offer leaves the display alone: the back buffer is still shown centred.
+void GlDevice::FollowDisplayMode() {
+  if (parameters_.Windowed) {
+    if (set_display_mode_) ChangeDisplaySettingsA(nullptr);
+    set_display_mode_ = false;
+    return;
+  }
+  D3DFORMAT f = parameters_.BackBufferFormat;
+  int bits = f == D3DFMT_R5G6B5 || f == D3DFMT_X1R5G5B5 || f == D3DFMT_A1R5G5B5 ? 16 : 32;
+  DEVMODEA mode{static_cast<int>(parameters_.BackBufferWidth), static_cast<int>(parameters_.BackBufferHeight), bits,
+                static_cast<int>(parameters_.FullScreen_RefreshRateInHz)};
+  VirtualMode now = CurrentVirtualMode();
+  if (now.active && now.mode.width == mode.width && now.mode.height == mode.height && now.mode.bits == bits) {
+    set_display_mode_ = true;
+    return;
+  }
+  if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL) {
+    set_display_mode_ = true;
+  } else if (set_display_mode_) {
+    ChangeDisplaySettingsA(nullptr);
+    set_display_mode_ = false;
+  }
 }
 
 void GlDevice::SetDefaultStates() {
@@ -205,6 +235,7 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
     MakeBackBuffer();
     return D3DERR_DEVICELOST;
   }
+  FollowDisplayMode();
   SetDefaultStates();
   in_scene_ = false;
   lost_ = false;

@@ -120,6 +120,7 @@ class GlDevice final : public RefCounted<IDirect3DDevice9Ex> {
 
   bool Ready() { return context_->MakeCurrent(); }
   bool MakeBackBuffer();
+  void FollowDisplayMode();
   void SetDefaultStates();
   // The render target and depth surface attached to the draw framebuffer; false when incomplete.
   bool BindDrawTarget();
@@ -134,6 +135,7 @@ class GlDevice final : public RefCounted<IDirect3DDevice9Ex> {
   D3DPRESENT_PARAMETERS parameters_;
   bool lost_ = false;
   bool in_scene_ = false;
+  bool set_display_mode_ = false;  // this device's full screen set the display mode, and gives it back
 
   GlSurface* back_buffer_ = nullptr;
   GlSurface* render_target_ = nullptr;

@@ -9,6 +9,13 @@ inline constexpr uint32_t DDWAITVB_BLOCKBEGIN = 1;
 inline constexpr uint32_t DDSCL_NORMAL = 0x8;
 inline constexpr uint32_t DDSCL_FPUPRESERVE = 0x1000;
 
+// The capabilities record a DirectDraw object fills for a caller: 380 bytes, its size first.
+struct DDCAPS {
+  uint32_t size;
+  uint8_t fields[376];
+};
+static_assert(sizeof(DDCAPS) == 380);
+
 // Only what graphics asks of the object. The sdl backend paces to the refresh rate SDL reports for the
 // display (60 Hz when it reports none) on the monotonic clock; the headless backend runs a virtual 60 Hz
 // display whose blanks fall on the virtual clock, and a wait moves that clock to the next blank.

@@ -18,6 +18,7 @@
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/gdi/screen_output.h"
 #include "platform/window/headless_control.h"
+#include "platform/window/virtual_mode.h"
 #include "support/temp_folder.h"
 
 namespace tervalo::testing {
@@ -76,6 +77,8 @@ class BothPathsTest : public ::testing::Test {
   }
   void TearDown() override {
     ShutDownEngine();
+    ChangeWindowMode(1);
+    platform::SetVirtualMode(nullptr);
     platform::ResetD3D9TestSwitches();
     unsetenv("TERVALO_RENDERER");
     SetLogFolder("");
@@ -91,7 +94,7 @@ class BothPathsTest : public ::testing::Test {
     platform::ResetPresentCapture();
     g_SystemState.scale_x = g_SystemState.scale_y = 1.0;
     ASSERT_EQ(RequestScreenMode(width, height, bits, 60), 0);
-    ChangeWindowMode(1);
+    ChangeWindowMode(window_mode_);
     ASSERT_EQ(StartUpEngine(), 0);
     ASSERT_EQ(g_GraphicsState.hardware_mode, hardware ? 1 : 0) << "the device path did not start";
     ASSERT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
@@ -110,6 +113,7 @@ class BothPathsTest : public ::testing::Test {
 
   test_support::TempFolder temp_;
   std::string folder_;
+  int window_mode_ = 1;  // 0: Start starts full screen
 };
 
 }  // namespace tervalo::testing

@@ -1,4 +1,5 @@
 // d3d_device.cpp -- the device: its object, creation with the formats it offers, depth buffer, extra objects.
+#include "engine/graphics/backend.h"
 #include "engine/graphics/device/d3d_device.h"
 
 #include <algorithm>
@@ -556,8 +557,10 @@ int ReleaseVertexDeclarations() {
   return 0;
 }
 
-int RefreshDeviceDialogBoxMode(int flag) {
-  if (g_GraphicsState.hardware_mode == 0 || Rec().device == nullptr) return 0;
+int RefreshDeviceDialogBoxMode(int flag) { return Backend().refresh_dialog_box_mode(flag); }
+
+int RefreshDialogBoxModeOnDevice(int flag) {
+  if (Rec().device == nullptr) return 0;
   Rec().device->SetDialogBoxMode(0);
   if (flag != 0) Rec().device->SetDialogBoxMode(1);
   return 0;

@@ -14,6 +14,7 @@ int CreateMaxBrightnessVolumeTexture();
 int CreateVertexDeclarations();
 int ReleaseVertexDeclarations();
 int RefreshDeviceDialogBoxMode(int flag);
+int RefreshDialogBoxModeOnDevice(int flag);  // the device's half, reached through its table
 int SwitchDeviceDialogBoxMode(int flag);
 platform::IDirect3DVertexBuffer9* CreateDeviceVertexBuffer(int length, int usage, int fvf, int pool);
 platform::IDirect3DIndexBuffer9* CreateDeviceIndexBuffer(int length, int usage, int format, int pool);

@@ -1,4 +1,5 @@
 // device_restore.cpp -- after a lost device: new device objects, textures made again, pictures reloaded.
+#include "engine/graphics/backend.h"
 #include "engine/graphics/device/device_restore.h"
 
 #include <cstring>
@@ -104,11 +105,7 @@ int ReloadGraphsFromFiles() {
 
 int RebuildGraphicsDevice(int mode, int width, int height, int color_bits, int refresh) {
   GraphicsState& g = g_GraphicsState;
-  bool was_hardware = g.hardware_mode != 0;
-  if (was_hardware) {
-    ReleaseMaskSurfaces();
-    ReleaseAllGraphTextures();
-  }
+  Backend().release_before_rebuild();
   ReleaseGraphicsDevice();
   if (mode == 1) {
     if (width != -1) g.screen_width = width;
@@ -120,14 +117,16 @@ int RebuildGraphicsDevice(int mode, int width, int height, int color_bits, int r
     StartInputSystem();
   }
   if (StartGraphicsDevice() != 0) return 0;
-  if (g.hardware_mode == 0) {
-    // No device came back: drawing goes on in software, which needs its screen.
-    if (g.software_screen == nullptr) {
-      CreateSoftwarePrimaryImage();
-      SelectDrawTarget(DRAW_TARGET_BACK);
-    }
-    return 0;
-  }
+  return Backend().restore_after_rebuild(mode);
+}
+
+void ReleaseDeviceBeforeRebuild() {
+  ReleaseMaskSurfaces();
+  ReleaseAllGraphTextures();
+}
+
+int RestoreDeviceAfterRebuild(int mode) {
+  const GraphicsState& g = g_GraphicsState;
   CreateAllGraphTextures();
   RemakeMaskScreen();
   DrawState& s = g_DrawState;

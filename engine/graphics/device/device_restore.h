@@ -12,5 +12,8 @@ int RunGraphReload();
 int ReloadGraphsFromFiles();
 int RebuildGraphicsDevice(int mode, int width, int height, int color_bits, int refresh);
 int RecoverGraphicsDevice();
+// The device's halves of a rebuild, reached through its table.
+void ReleaseDeviceBeforeRebuild();
+int RestoreDeviceAfterRebuild(int mode);
 
 }  // namespace tervalo

@@ -133,9 +133,7 @@ uint32_t ComputeVertexColor() {
   return (alpha << 24) | (s.draw_tint & 0xFFFFFF);
 }
 
-void RefreshVertexColor() {
-  if (g_GraphicsState.hardware_mode != 0) g_VertexBatch.vertex_color = ComputeVertexColor();
-}
+void RefreshVertexColor() { g_VertexBatch.vertex_color = ComputeVertexColor(); }
 
 void SetupDrawStates(const GraphFormatRequest* request, IDirect3DTexture9* texture, int flags) {
   DeviceStateCache& c = g_DeviceStateCache;

@@ -2,6 +2,7 @@
 // the drawn pixels copied back through the mask after it.
 #include <cstring>
 
+#include "engine/graphics/backend.h"
 #include "engine/graphics/device/blend_states.h"
 #include "engine/graphics/device/device_record.h"
 #include "engine/graphics/device/device_state_cache.h"
@@ -129,39 +130,51 @@ void DrawThroughMaskInSoftware(const RECT& rect, MEMIMG* target) {
 }  // namespace
 
 int BeginMaskedDraw(RECT rect) {
-  MaskScreenState& m = g_MaskScreenState;
+  const MaskScreenState& m = g_MaskScreenState;
   if (m.enabled == 0 || m.mask_bytes == nullptr) return 0;
-  if (g_GraphicsState.hardware_mode != 0) {
-    IDirect3DSurface9* target = DeviceTargetSurface();
-    if (m.screen_surface == nullptr || Device() == nullptr || !ClipForSurface(&rect, target)) return 0;
-    m.mask_surface = m.screen_surface;
-    m.target_surface = target;
-    // Draws still pending belong before the copy.
-    FlushVertexBatch();
-    Device()->StretchRect(target, &rect, m.screen_surface, &rect, D3DTEXF_NONE);
-    return 0;
-  }
-  MEMIMG* target = TargetImageBehindMask();
-  if (m.soft_screen_made == 0 || !ClipForImage(&rect, target)) return 0;
-  CopyMemImg(&m.soft_screen, target, &rect, rect.left, rect.top);
+  Backend().begin_masked_draw(rect);
   return 0;
 }
 
 int EndMaskedDraw(RECT rect) {
-  MaskScreenState& m = g_MaskScreenState;
+  const MaskScreenState& m = g_MaskScreenState;
   if (m.enabled == 0 || m.mask_bytes == nullptr) return 0;
-  if (g_GraphicsState.hardware_mode != 0) {
-    if (m.screen_surface == nullptr || Device() == nullptr || m.target_surface == nullptr ||
-        !ClipForSurface(&rect, m.target_surface)) {
-      return 0;
-    }
-    DrawThroughMaskOnDevice(rect);
-    return 0;
-  }
-  MEMIMG* target = TargetImageBehindMask();
-  if (m.soft_screen_made == 0 || !ClipForImage(&rect, target)) return 0;
-  DrawThroughMaskInSoftware(rect, target);
+  Backend().end_masked_draw(rect);
   return 0;
+}
+
+void BeginMaskedDrawOnDevice(RECT rect) {
+  MaskScreenState& m = g_MaskScreenState;
+  IDirect3DSurface9* target = DeviceTargetSurface();
+  if (m.screen_surface == nullptr || Device() == nullptr || !ClipForSurface(&rect, target)) return;
+  m.mask_surface = m.screen_surface;
+  m.target_surface = target;
+  // Draws still pending belong before the copy.
+  FlushVertexBatch();
+  Device()->StretchRect(target, &rect, m.screen_surface, &rect, D3DTEXF_NONE);
+}
+
+void EndMaskedDrawOnDevice(RECT rect) {
+  const MaskScreenState& m = g_MaskScreenState;
+  if (m.screen_surface == nullptr || Device() == nullptr || m.target_surface == nullptr ||
+      !ClipForSurface(&rect, m.target_surface)) {
+    return;
+  }
+  DrawThroughMaskOnDevice(rect);
+}
+
+void BeginMaskedDrawInSoftware(RECT rect) {
+  MaskScreenState& m = g_MaskScreenState;
+  MEMIMG* target = TargetImageBehindMask();
+  if (m.soft_screen_made == 0 || !ClipForImage(&rect, target)) return;
+  CopyMemImg(&m.soft_screen, target, &rect, rect.left, rect.top);
+}
+
+void EndMaskedDrawInSoftware(RECT rect) {
+  const MaskScreenState& m = g_MaskScreenState;
+  MEMIMG* target = TargetImageBehindMask();
+  if (m.soft_screen_made == 0 || !ClipForImage(&rect, target)) return;
+  DrawThroughMaskInSoftware(rect, target);
 }
 
 }  // namespace tervalo

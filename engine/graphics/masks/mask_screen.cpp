@@ -1,4 +1,5 @@
 // mask_screen.cpp -- making, switching and releasing the mask screen in software and hardware mode.
+#include "engine/graphics/backend.h"
 #include "engine/graphics/masks/mask_screen.h"
 
 #include <cstring>
@@ -30,6 +31,8 @@ int PowerOfTwoAtLeast(int size) {
   while (n < size) n *= 2;
   return n;
 }
+
+}  // namespace
 
 void MakeHardwareMaskScreen(int width, int height) {
   MaskScreenState& m = State();
@@ -63,8 +66,6 @@ void MakeHardwareMaskScreen(int width, int height) {
   if (m.screen_surface == nullptr) m.screen_texture->GetSurfaceLevel(0, &m.screen_surface);
 }
 
-}  // namespace
-
 MEMIMG* TargetImageBehindMask() {
   int target = g_DrawState.draw_target;
   GraphRecord* record = IsScreenDrawTarget(target) ? nullptr : LookupGraphRecord(target);
@@ -95,16 +96,17 @@ int MakeMaskScreen(int create) {
     m.width = width;
     m.height = height;
   }
-  if (g_GraphicsState.hardware_mode == 0) {
-    if (IsMemImgValid(&m.soft_screen) != 0) return 0;
-    if (CreateScreenMemImg(&m.soft_screen, width, height, -1) < 0) {
-      ExitWithFatalError("マスク用 MEMIMG の作成に失敗しました");
-    }
-    m.soft_screen_made = 1;
-    return 0;
-  }
-  MakeHardwareMaskScreen(width, height);
+  Backend().make_mask_screen(width, height);
   return 0;
+}
+
+void MakeSoftMaskScreen(int width, int height) {
+  MaskScreenState& m = State();
+  if (IsMemImgValid(&m.soft_screen) != 0) return;
+  if (CreateScreenMemImg(&m.soft_screen, width, height, -1) < 0) {
+    ExitWithFatalError("マスク用 MEMIMG の作成に失敗しました");
+  }
+  m.soft_screen_made = 1;
 }
 
 int EnableMaskScreen(int flag) {
@@ -112,14 +114,20 @@ int EnableMaskScreen(int flag) {
   if (m.mask_bytes == nullptr) return -1;
   m.requested = flag;
   m.enabled = flag != 0 && m.made != 0 ? 1 : 0;
-  GraphicsState& g = g_GraphicsState;
-  if (g.hardware_mode == 0) {
-    g.software_target = m.enabled != 0 && m.soft_screen_made != 0 ? &m.soft_screen : TargetImageBehindMask();
-    return 0;
-  }
+  Backend().route_mask_screen();
+  return 0;
+}
+
+void RouteMaskScreenInSoftware() {
+  MaskScreenState& m = State();
+  g_GraphicsState.software_target =
+      m.enabled != 0 && m.soft_screen_made != 0 ? &m.soft_screen : TargetImageBehindMask();
+}
+
+void RouteMaskScreenOnDevice() {
+  MaskScreenState& m = State();
   FlushVertexBatch();
   SetDeviceRenderTarget(m.enabled != 0 && m.screen_surface != nullptr ? m.screen_surface : DeviceTargetSurface());
-  return 0;
 }
 
 int ReleaseMaskSurfaces() {

@@ -62,6 +62,16 @@ int ReleaseMaskSurfaces();
 int RemakeMaskScreen();
 int ReleaseMaskScreen();
 
+// Each path's half of the making, switching and masked draws above, reached through the path's table.
+void MakeSoftMaskScreen(int width, int height);
+void MakeHardwareMaskScreen(int width, int height);
+void RouteMaskScreenInSoftware();
+void RouteMaskScreenOnDevice();
+void BeginMaskedDrawOnDevice(RECT rect);
+void EndMaskedDrawOnDevice(RECT rect);
+void BeginMaskedDrawInSoftware(RECT rect);
+void EndMaskedDrawInSoftware(RECT rect);
+
 inline bool IsMaskScreenEnabled() { return g_MaskScreenState.enabled != 0; }
 
 // Every drawing function and text go through here: with the mask screen on, the draw lands in its copy of

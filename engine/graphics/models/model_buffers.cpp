@@ -8,6 +8,7 @@
 #include "engine/graphics/device/device_record.h"
 #include "engine/graphics/device/device_state_cache.h"
 #include "engine/graphics/graphics_state.h"
+#include "engine/graphics/screen_info.h"
 #include "engine/graphics/models/model_tables.h"
 
 namespace tervalo {
@@ -18,7 +19,8 @@ namespace {
 
 ModelSystemState& State() { return g_ModelSystemState; }
 
-bool HardwareShaderModel2() { return g_GraphicsState.hardware_mode != 0 && g_DeviceRecord.shader_model_2 != 0; }
+// Models live on the device only: a question, not an operation of the path's table.
+bool HardwareShaderModel2() { return IsDeviceRendering() && g_DeviceRecord.shader_model_2 != 0; }
 bool BuiltInShadersUsable() { return g_DeviceStateCache.shaders_in_use != 0; }
 
 void ReleaseGroups(ModelBaseRecord* base) {

@@ -7,6 +7,7 @@
 #include "engine/core/tracked_memory.h"
 #include "engine/graphics/graph_record.h"
 #include "engine/graphics/graphics_state.h"
+#include "engine/graphics/screen_info.h"
 
 namespace tervalo {
 
@@ -94,7 +95,8 @@ int FindModelInstanceSlot(int instance) {
 
 int StartModelSystem() {
   ModelSystemState& s = State();
-  if (s.initialised != 0 || g_GraphicsState.hardware_mode == 0) return 0;
+  // Models live on the device only: a question, not an operation of the path's table.
+  if (s.initialised != 0 || !IsDeviceRendering()) return 0;
   s.bases = {};
   s.instances = {};
   s.instance_extra = 0;

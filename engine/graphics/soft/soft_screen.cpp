@@ -1,13 +1,17 @@
-// soft_screen.cpp -- start of the device layer (a device tried first, else the software screen), its images, pacing.
+// soft_screen.cpp -- the software screen and its images, the DirectDraw object, pacing, and the layer's release.
 #include "engine/graphics/soft/soft_screen.h"
+
+#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/core/startup.h"
 #include "engine/core/window_mode.h"
+#include "engine/graphics/backend.h"
 #include "engine/graphics/device/d3d_device.h"
 #include "engine/graphics/device/device_state_cache.h"
 #include "engine/graphics/device/shaders.h"
 #include "engine/graphics/display_modes.h"
+#include "engine/graphics/draw_target.h"
 #include "engine/graphics/frame_reads.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/models/model_tables.h"
@@ -38,43 +42,6 @@ void WaitForBlank() {
 
 }  // namespace
 
-// A device whose OpenGL is a software renderer is no hardware unless the device was asked for anyway.
-bool DeviceIsAccepted() { return AcceptsDevice(platform::IsLastD3D9DeviceSoftwareRendered()); }
-
-bool TryHardwareDevice() {
-  GraphicsState& s = g_GraphicsState;
-  if (IsWindowMode() == 0 && (s.scaled_output != 0 || s.emulate_320x240 != 0 || s.emulate_320x240_setting != 0) &&
-      ChangeDisplayResolution() != 0) {
-    return false;
-  }
-  if (CreateDirect3DObject() != 0 || CreateGraphicsDevice() != 0 || !DeviceIsAccepted() || CreateDepthBuffer() != 0) {
-    return false;
-  }
-  s.hardware_mode = 1;
-  SetupShaders();
-  if (g_DeviceStateCache.shaders_in_use != 0) {
-    CreateVertexDeclarations();
-    CreateMaxBrightnessVolumeTexture();
-  }
-  return true;
-}
-
-int StartGraphicsDevice() {
-  if (CreateDirectDrawObject() != 0) return -1;
-  GraphicsState& s = g_GraphicsState;
-  s.hardware_mode = 0;
-  // Only the renderer choice made before the window decides whether a device is tried at all.
-  if (s.software_only == 0 && IsHardwareRendererWanted()) {
-    if (TryHardwareDevice()) return 0;
-    ReleaseBuiltInShaders();
-    ReleaseDeviceObjects();
-    s.hardware_mode = 0;
-  }
-  if (IsWindowMode() == 0 && ChangeDisplayResolution() != 0) return -1;
-  MeasureRefreshPeriod();
-  return 0;
-}
-
 int CreateDirectDrawObject() {
   if (g_direct_draw != nullptr) {
     g_direct_draw->Release();
@@ -100,6 +67,11 @@ int CreateDirectDrawObject() {
 }
 
 platform::DirectDraw7* GetDirectDrawObject() { return g_direct_draw; }
+
+platform::DDCAPS* ZeroDirectDrawCaps(platform::DDCAPS* caps) {
+  if (caps != nullptr) std::memset(caps, 0, sizeof *caps);
+  return caps;
+}
 
 int MeasureRefreshPeriod() {
   GraphicsState& s = g_GraphicsState;
@@ -196,7 +168,7 @@ int ReleaseGraphicsDevice() {
   GraphicsState& s = g_GraphicsState;
   ReleaseAllModelBuffers();
   ReleaseBuiltInShaders();
-  bool changed_display = s.hardware_mode == 0 || s.scaled_output != 0 || s.emulate_320x240 != 0 ||
+  bool changed_display = Backend().sets_display_mode != 0 || s.scaled_output != 0 || s.emulate_320x240 != 0 ||
                          s.emulate_320x240_setting != 0;
   if (IsWindowMode() == 0 && changed_display && s.started != 0) platform::ChangeDisplaySettingsA(nullptr, 0);
   ReleaseDeviceObjects();
@@ -204,6 +176,15 @@ int ReleaseGraphicsDevice() {
   if (g_direct_draw != nullptr) {
     g_direct_draw->Release();
     g_direct_draw = nullptr;
+  }
+  return 0;
+}
+
+// No device came back from a rebuild: drawing goes on in software, which needs its screen.
+int RestoreSoftScreenAfterRebuild(int /*mode*/) {
+  if (g_GraphicsState.software_screen == nullptr) {
+    CreateSoftwarePrimaryImage();
+    SelectDrawTarget(DRAW_TARGET_BACK);
   }
   return 0;
 }
