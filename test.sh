@@ -9,12 +9,16 @@ export SDL_AUDIODRIVER=dummy
 # The game's tests find data/ here: a compiler cache with a base folder makes __FILE__ relative.
 export TERVALO_SOURCE_DIR="$PWD"
 
+echo "== checking the floors: includes go down, never up"
+scripts/check_layers.py
+
 echo "== installing missing packages"
 scripts/install-deps.sh
 
 # Tests that open a real window: one X server's focus can't be shared, and the GL driver's
 # compiler does not run under the sanitizers, so they run alone and only in the Release build.
-window_tests='^(DisplayTest|ScreenshotTest|OffscreenWindowTest|D3D9WindowTest|LayeredWindowTest|WindowIconTest|WindowPaintTest)\.'
+window_suites='DisplayTest|ScreenshotTest|OffscreenWindowTest|D3D9WindowTest|LayeredWindowTest|WindowIconTest|FullScreenWindowTest|WindowPaintTest'
+window_tests="^($window_suites)\\."
 
 # A compiler cache, where the machine has one, makes rebuilds of several work trees cheap.
 launcher=""
@@ -35,6 +39,31 @@ run_suite() {
   fi
 }
 
+# Each test program once whole as well, several at a time: a test that passes alone but not after the others
+# in one process (a setting left behind) fails here. The window suites ran above, one at a time.
+run_whole_programs() {
+  local dir=$1 filter program name running=0
+  filter="-$(sed 's/|/.*:/g' <<<"$window_suites").*"
+  echo "== testing $dir: each test program whole"
+  rm -rf "$dir/whole" && mkdir -p "$dir/whole"
+  for program in "$dir"/tests/test_*; do
+    [ -f "$program" ] && [ -x "$program" ] || continue
+    name=${program##*/}
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n || true
+      running=$((running - 1))
+    fi
+    (cd "$dir/tests" && timeout 900 "./$name" --gtest_filter="$filter" >"../whole/$name.log" 2>&1 ||
+       { echo "$name" >>../whole/failed; cat "../whole/$name.log"; }) &
+    running=$((running + 1))
+  done
+  wait || true
+  if [ -f "$dir/whole/failed" ]; then
+    echo "test.sh: these programs failed when run whole: $(tr '\n' ' ' <"$dir/whole/failed")(logs in $dir/whole/)" >&2
+    exit 1
+  fi
+}
+
 # Tests that need a real X window run under Xvfb; the rest ignore the display.
 with_display() {
   if command -v xvfb-run >/dev/null 2>&1; then
@@ -45,14 +74,14 @@ with_display() {
 }
 
 # ThreadSanitizer over the test programs that run threads: the file worker, the sound feeder, the audio
-# callback path and the engine's start/end cycles. Reports inside SDL's and Mesa's own code may be
+# callback path, the engine's start/end cycles and the network tests' peer threads. Reports inside SDL's and Mesa's own code may be
 # suppressed (scripts/tsan.supp, each with its reason); any other report fails the run.
 run_thread_suite() {
   # ignore_noninstrumented_modules: allocations and copies inside system libraries that synchronise through
   # their own futexes (GLib, GStreamer) are not this program's accesses.
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$PWD/scripts/tsan.supp" \
     run_suite build-tsan "" -DTERVALO_SANITIZE_KIND=thread -DTERVALO_WERROR=ON -DTERVALO_BENCH=OFF \
-    "-DTERVALO_TEST_FOLDERS=core;file;platform;sound"
+    "-DTERVALO_TEST_FOLDERS=core;file;platform;sound;network"
 }
 
 # Every fuzz target for a short fixed time from its seeds (clang, libFuzzer, ASan+UBSan); any crash, leak,
@@ -70,6 +99,7 @@ case "${SANITIZE:-0}" in
 esac
 
 run_suite build with_display -DTERVALO_WERROR=ON
+run_whole_programs build
 run_suite build-asan "" -DTERVALO_SANITIZE=ON -DTERVALO_WERROR=ON -DTERVALO_BENCH=OFF
 run_thread_suite
 fuzz_smoke
