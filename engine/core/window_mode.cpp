@@ -3,7 +3,6 @@
 
 #include "engine/core/frame_events.h"
 #include "engine/core/graphics_link.h"
-#include "engine/graphics/device/d3d_device.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
@@ -13,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/system_state.h"
 #include "engine/core/window_helpers.h"
+#include "engine/graphics/window_events.h"
 #include "platform/kernel/clock.h"
 
 namespace tervalo {
@@ -241,13 +241,13 @@ int UpdateMenuAutoDisplay() {
   int y = 0;
   ReadMousePosition(nullptr, &y);
   WindowRunState& run = g_SystemState.run;
-  if (g_GraphicsState.hardware_mode != 0) {
+  if (IsDeviceRendering()) {
     if (g_SystemState.settings.menu_used != 0) run.menu_attached = 1;
     if (y > 60) SetMouseCursorVisible(-1);
     return 0;
   }
   run.menu_auto_show_counter = y < 60 ? 1 : 0;
-  RefreshDeviceDialogBoxMode(0);
+  RefreshMenuDialogMode(0);
   SetMouseCursorVisible(run.cursor_wanted);
   SetMenuBarVisible(g_SystemState.settings.menu_hidden != 0 ? 0 : 1);
   return 0;
