@@ -65,6 +65,17 @@ struct ArgbSurface {
   }
 };
 
+// Where a sprite's transparent pixels lie: scattered one by one (dithered art), or in runs around a disc that
+// covers about 70% of the sprite (the usual shape).
+enum class KeyShape { kScattered, kDisc };
+
+bool IsKeyPixel(KeyShape shape, int x, int y, int w, int h) {
+  if (shape == KeyShape::kScattered) return ((x * 7 + y * 3) % 5) == 0;  // about a fifth of the sprite
+  // An ellipse of area 0.7 w h: ((x - cx) / (w / 2))^2 + ((y - cy) / (h / 2))^2 <= 2.8 / pi.
+  double u = (x + 0.5 - w / 2.0) / (w / 2.0), v = (y + 0.5 - h / 2.0) / (h / 2.0);
+  return u * u + v * v > 2.8 / 3.14159265358979;
+}
+
 // A sprite in every form the libraries take: the engine's, its alpha form, and ARGB for the peers.
 struct Sprite {
   std::unique_ptr<Surface> plain;   // colour key 0 marks transparent pixels
@@ -72,7 +83,7 @@ struct Sprite {
   std::unique_ptr<ArgbSurface> argb_key;    // alpha 0 where the key is, else 255
   std::unique_ptr<ArgbSurface> argb_alpha;  // the same alpha as the engine's alpha form
   int w, h;
-  Sprite(int w_, int h_, bool wide) : w(w_), h(h_) {
+  Sprite(int w_, int h_, bool wide, KeyShape shape) : w(w_), h(h_) {
     plain = std::make_unique<Surface>(w, h, wide, false);
     alpha = std::make_unique<Surface>(w, h, wide, true);
     argb_key = std::make_unique<ArgbSurface>(w, h);
@@ -81,7 +92,7 @@ struct Sprite {
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         uint32_t rgb = rng() & 0xFFFFFF;
-        bool key = ((x * 7 + y * 3) % 5) == 0;  // about a fifth of the sprite is transparent
+        bool key = IsKeyPixel(shape, x, y, w, h);
         uint32_t a = key ? 0 : ((x + y) % 3 == 0 ? 128 : 255);
         if (wide) {
           reinterpret_cast<uint32_t*>(plain->row(y))[x] = key ? 0 : (rgb | 1);
@@ -119,6 +130,7 @@ struct Sprite {
 struct Fixture {
   std::unique_ptr<Surface> screen;
   std::unique_ptr<Sprite> sprite;
+  std::unique_ptr<Sprite> disc;   // the same size with its key pixels in runs around a disc
   std::unique_ptr<Surface> half;  // half-size source for the stretch
   bool wide;
   int size;  // sprite side, or 0 for the full screen
@@ -131,7 +143,8 @@ Fixture MakeFixture(bool wide, int size) {
   f.screen = std::make_unique<Surface>(kScreenW, kScreenH, wide, false);
   std::memset(f.screen->img.pixels, 0x40, static_cast<size_t>(f.screen->img.body->pitch) * kScreenH);
   int w = size ? size : kScreenW, h = size ? size : kScreenH;
-  f.sprite = std::make_unique<Sprite>(w, h, wide);
+  f.sprite = std::make_unique<Sprite>(w, h, wide, KeyShape::kScattered);
+  f.disc = std::make_unique<Sprite>(w, h, wide, KeyShape::kDisc);
   f.half = std::make_unique<Surface>(w / 2, h / 2, wide, false);
   std::memset(f.half->img.pixels, 0x5A, static_cast<size_t>(f.half->img.body->pitch) * (h / 2));
   return f;
@@ -208,6 +221,11 @@ std::vector<OpSet> Operations() {
                  [](Fixture& f) { PixmanComposite(PIXMAN_OP_OVER, f.sprite->argb_key->pix, nullptr, f, f.sprite->w, f.sprite->h); },
                  [](Fixture& f) { SdlBlit(f.sprite->plain->sdl, f); },
                  [](Fixture& f) { SdlBlitRle(f.sprite->plain_rle, f); }});
+  ops.push_back({"colour-key disc copy",
+                 [](Fixture& f) { SetDraw(BLEND_MODE_NONE, 0); PasteMemImg(&f.screen->img, &f.disc->plain->img, Px(f), Py(f), 1, nullptr); },
+                 [](Fixture& f) { PixmanComposite(PIXMAN_OP_OVER, f.disc->argb_key->pix, nullptr, f, f.disc->w, f.disc->h); },
+                 [](Fixture& f) { SdlBlit(f.disc->plain->sdl, f); },
+                 [](Fixture& f) { SdlBlitRle(f.disc->plain_rle, f); }});
   ops.push_back({"constant alpha",
                  [](Fixture& f) { SetDraw(BLEND_MODE_ALPHA, 100); PasteMemImg(&f.screen->img, &f.sprite->plain->img, Px(f), Py(f), 0, nullptr); },
                  [](Fixture& f) {
@@ -386,7 +404,8 @@ struct Aim {
 
 void PrintAims() {
   const Aim aims[] = {
-      {"colour-key copy", false, 32, 1.3}, {"constant alpha", true, 0, 1.0},   {"constant alpha", true, 32, 1.0},
+      {"colour-key copy", false, 32, 1.3}, {"colour-key disc copy", false, 32, 1.3}, {"add", true, 0, 1.0},
+      {"constant alpha", true, 0, 1.0},   {"constant alpha", true, 32, 1.0},
       {"per-pixel alpha", true, 0, 1.0},   {"per-pixel alpha", true, 32, 1.0}, {"rectangle fill", false, 0, 0.9},
       {"rectangle fill", true, 0, 0.9},    {"nearest stretch x2", true, 0, 1.0}, {"line", false, 0, 1.0},
       {"line", true, 0, 1.0},

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "engine/softrender/pixel_rules.h"
+
 // The 32-byte vectors pass between helpers by reference only: by value they would need AVX's calling convention
 // in the SSE2 build.
 namespace tervalo {
@@ -36,7 +38,35 @@ inline uint32_t Mix1(uint32_t s, uint32_t d, uint32_t p) {
   return rb | g | (d & 0xFF000000u);
 }
 
+// The full-strength add over a row, keyed or not; the packed add is all 32-bit lane work, SSE2's own.
+template <bool kKeyed>
+inline void AddRow(uint32_t* d, const uint32_t* s, int n, uint32_t key) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Words8 sv, dv;
+    Load8(s + i, sv);
+    Load8(d + i, dv);
+    const Words8 colour = sv & 0xFFFFFFu;
+    Words8 sum = dv;
+    PackedAddInto32(sum, colour);
+    if constexpr (kKeyed) sum = sv == key ? dv : sum;
+    Store8(d + i, sum);
+  }
+  for (; i < n; ++i) {
+    if (!kKeyed || s[i] != key) d[i] = PackedAdd32(d[i], s[i] & 0xFFFFFFu);
+  }
+}
+
 }  // namespace
+
+__attribute__((target_clones("avx2", "default"))) void AddRowFull32(uint32_t* d, const uint32_t* s, int n) {
+  AddRow<false>(d, s, n, 0);
+}
+
+__attribute__((target_clones("avx2", "default"))) void AddRowFullKeyed32(uint32_t* d, const uint32_t* s, int n,
+                                                                         uint32_t key) {
+  AddRow<true>(d, s, n, key);
+}
 
 __attribute__((target_clones("avx2", "default"))) void BlendRowConstant32(uint32_t* d, const uint32_t* s, int n,
                                                                           uint8_t p) {

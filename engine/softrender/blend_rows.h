@@ -13,4 +13,9 @@ void BlendRowConstant32(uint32_t* d, const uint32_t* s, int n, uint8_t p);
 // and a = 255 copies the whole source word.
 void BlendRowPerPixel32(uint32_t* d, const uint32_t* s, int n);
 
+// The add at full strength: d = PackedAdd32(d, s's colour bytes). The keyed form leaves d where s equals key.
+// d and s must not overlap.
+void AddRowFull32(uint32_t* d, const uint32_t* s, int n);
+void AddRowFullKeyed32(uint32_t* d, const uint32_t* s, int n, uint32_t key);
+
 }  // namespace tervalo

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/softrender/blend_rows.h"
+#include "engine/softrender/copy_rows.h"
 #include "engine/softrender/dispatch.h"
 #include "engine/softrender/soft_target.h"
 #include "engine/softrender/softrender.h"
@@ -20,7 +21,17 @@ struct PasteWalk {
   int graph_pitch;
   int width;
   int height;
+  bool apart;  // source and destination pixels share no memory
 };
+
+// Whether the rows a paste reads and the rows it writes lie in separate memory (they share a body when an image
+// is pasted onto itself); the whole-row loops need that.
+bool RowsApart(const PasteWalk& w, int bytes_per_pixel) {
+  auto end = [&](const uint8_t* p, int pitch) {
+    return p + static_cast<ptrdiff_t>(w.height - 1) * pitch + static_cast<ptrdiff_t>(w.width) * bytes_per_pixel;
+  };
+  return end(w.dst, w.dst_pitch) <= w.src || end(w.src, w.src_pitch) <= w.dst;
+}
 
 // Colour-key copy of one row: written as a select so the compiler can vectorise it.
 template <class T>
@@ -68,6 +79,14 @@ void PasteRows(const BlendSetup& setup, const SourceContext& context, const Past
       BlendRowConstant32(d, s, width, b.param8);
     } else if constexpr (F::kWide && kRule == RULE_NONE && !kTint && !kGraph && kTrans && S::kAlpha) {
       BlendRowPerPixel32(d, s, width);
+    } else if constexpr (F::kWide && kRule == RULE_ADD_FULL && !kTint && !kGraph && !S::kAlpha && !S::kPalette) {
+      if (w.apart) {
+        if constexpr (kTrans) AddRowFullKeyed32(d, s, width, sc.key); else AddRowFull32(d, s, width);
+      } else {
+        for (int i = 0; i < width; ++i) {
+          d[i] = BlendedValue<F, S, kRule, kTint, kGraph, kTrans, FAMILY_PASTE>(b, sc, d[i], s[i], 0);
+        }
+      }
     } else {
       for (int i = 0; i < width; ++i) {
         if constexpr (S::kAlpha && kTrans) {
@@ -191,7 +210,6 @@ void PasteMemImg(MEMIMG* destination, const MEMIMG* source, int x, int y, int tr
 
   int rule = SelectRule(g_SoftRenderSettings.blend_mode, g_SoftRenderSettings.blend_param, false);
   if (rule == RULE_SKIP) return;
-  BlendSetup b = MakeBlendSetup(rule, g_SoftRenderSettings.blend_param, g_SoftRenderSettings.draw_tint);
 
   const uint8_t* runs = nullptr;
   if (transparent_flag == 1 && sb->run_table_valid == 1 && sb->run_table_memory != nullptr &&
@@ -199,15 +217,8 @@ void PasteMemImg(MEMIMG* destination, const MEMIMG* source, int x, int y, int tr
     runs = sb->run_table_memory;
   }
   bool wide = sb->format == MEMIMG_FORMAT_XRGB8888;
-  bool plain = blend_graph == nullptr && b.tint_white && !alpha;
-  if (runs == nullptr && plain && rule == RULE_ALPHA) {
-    if (b.param == 128) b.rule = RULE_AVERAGE;
-    else if (!wide) b.rule = RULE_MIX64;
-  }
-  if (rule == RULE_NONE && alpha && transparent_flag == 0 && blend_graph == nullptr && b.tint_white) {
-    b.rule = RULE_COPY_WHOLE;
-  }
-  b.rule = RefineFullStrength(b.rule, b.param, blend_graph != nullptr, alpha);
+  bool tint_white = (g_SoftRenderSettings.draw_tint & 0xFFFFFFu) == DRAW_TINT_WHITE;
+  bool plain = blend_graph == nullptr && tint_white && !alpha;
 
   int sbpp = MemImgBytesPerPixel(source);
   int dbpp = MemImgBytesPerPixel(destination);
@@ -224,6 +235,28 @@ void PasteMemImg(MEMIMG* destination, const MEMIMG* source, int x, int y, int tr
   }
   walk.width = w;
   walk.height = h;
+  walk.apart = RowsApart(walk, sbpp);
+
+  // The plain colour-key copy, the commonest sprite draw, goes straight to its whole-rectangle loop.
+  if (rule == RULE_NONE && plain && !palette && transparent_flag != 0 && runs == nullptr && walk.apart) {
+    if (wide) {
+      CopyRectKeyed32(walk.dst, walk.dst_pitch, walk.src, walk.src_pitch, w, h, sb->transparent_color);
+    } else {
+      CopyRectKeyed16(walk.dst, walk.dst_pitch, walk.src, walk.src_pitch, w, h,
+                      static_cast<uint16_t>(sb->transparent_color & 0xFFFFu));
+    }
+    return;
+  }
+
+  BlendSetup b = MakeBlendSetup(rule, g_SoftRenderSettings.blend_param, g_SoftRenderSettings.draw_tint);
+  if (runs == nullptr && plain && rule == RULE_ALPHA) {
+    if (b.param == 128) b.rule = RULE_AVERAGE;
+    else if (!wide) b.rule = RULE_MIX64;
+  }
+  if (rule == RULE_NONE && alpha && transparent_flag == 0 && blend_graph == nullptr && b.tint_white) {
+    b.rule = RULE_COPY_WHOLE;
+  }
+  b.rule = RefineFullStrength(b.rule, b.param, blend_graph != nullptr, alpha);
 
   SourceContext sc;
   sc.palette = palette ? sb->palette : nullptr;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/softrender/copy_rows.h"
 #include "engine/softrender/dispatch.h"
 #include "engine/softrender/soft_target.h"
 #include "engine/softrender/softrender.h"
@@ -30,7 +31,11 @@ struct StretchWalk {
   int height;
   StretchAxis x;
   StretchAxis y;
+  bool apart;  // the source pixels and the written rows share no memory
 };
+
+// A plain copy twice as wide as its source, not mirrored: each source pixel shown twice, in whole vectors.
+bool DoublesColumns(const StretchWalk& w) { return w.apart && w.x.scale == 2 * 65536 && w.x.step == 1; }
 
 // One destination row from one source row, stepping the columns by the horizontal error term.
 template <class F, class S, int kRule, bool kTint, bool kGraph, bool kTrans>
@@ -38,6 +43,14 @@ void StretchRow(const BlendSetup& b, const SourceContext& sc, const StretchWalk&
                 const typename S::Raw* s, const uint8_t* g) {
   int col = w.x.start;
   int64_t error_x = w.x.error;
+  if constexpr (kRule == RULE_NONE && !kTint && !kGraph && !kTrans && !S::kAlpha && !S::kPalette) {
+    if (DoublesColumns(w)) {
+      // The error term counts the destination pixels the first column still covers, in 65536ths.
+      int first = static_cast<int>(error_x / 65536);
+      if constexpr (F::kWide) DoubleRow32(d, s + col, w.width, first); else DoubleRow16(d, s + col, w.width, first);
+      return;
+    }
+  }
   for (int i = 0;;) {
     ApplyPixel<F, S, kRule, kTint, kGraph, kTrans, FAMILY_STRETCH>(b, sc, d + i, s[col], kGraph ? g[col] : 0);
     if (++i == w.width) break;
@@ -165,6 +178,11 @@ void PasteStretchedMemImg(MEMIMG* destination, const MEMIMG* source, const RECT*
   walk.graph_pitch = blend_graph != nullptr ? blend_graph->body->pitch : 0;
   walk.width = clipped.right - clipped.left;
   walk.height = clipped.bottom - clipped.top;
+  const uint8_t* source_end = source->pixels + static_cast<ptrdiff_t>(source->height - 1) * sb->pitch +
+                              static_cast<ptrdiff_t>(source->width) * MemImgBytesPerPixel(source);
+  const uint8_t* written_end = walk.dst + static_cast<ptrdiff_t>(walk.height - 1) * walk.dst_pitch +
+                               static_cast<ptrdiff_t>(walk.width) * dbpp;
+  walk.apart = written_end <= source->pixels || source_end <= walk.dst;
 
   BlendSetup b = MakeBlendSetup(rule, g_SoftRenderSettings.blend_param, g_SoftRenderSettings.draw_tint);
   b.rule = RefineFullStrength(rule, b.param, blend_graph != nullptr, !palette && sb->alpha_flag == 1);

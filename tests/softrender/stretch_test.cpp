@@ -44,6 +44,28 @@ TEST_F(StretchTest, DestinationColumnsShowTheSourceColumnsOfTheFixedPointSteps) 
   EXPECT_EQ((std::vector<int>{3, 2, 1, 0}), ShownColumns(4, 4, 0, all));
 }
 
+// Every pixel of the destination after a stretch of src over rect, as the reference model says.
+std::vector<uint32_t> ExpectedStretch(SoftImage& dst, RandomSource& src, RandomGraph* g, const RECT& rect,
+                                      int transparent, const RECT& area) {
+  const int sw = src.image->view.width, sh = src.image->view.height;
+  int left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
+  int top = std::min(rect.top, rect.bottom), bottom = std::max(rect.top, rect.bottom);
+  bool same = right - left == sw && bottom - top == sh && rect.left < rect.right && rect.top < rect.bottom;
+  RefFamily family = same ? RefFamily::kPaste : RefFamily::kStretch;
+  std::vector<uint32_t> expected = dst.Snapshot();
+  RefSettings s{g_SoftRenderSettings.blend_mode, g_SoftRenderSettings.blend_param, g_SoftRenderSettings.draw_tint};
+  for (int py = std::max(top, int{area.top}); py < std::min(bottom, int{area.bottom}); ++py) {
+    for (int px = std::max(left, int{area.left}); px < std::min(right, int{area.right}); ++px) {
+      int col = RefStretchIndex(px - left, right - left, sw, rect.right < rect.left);
+      int row = RefStretchIndex(py - top, bottom - top, sh, rect.bottom < rect.top);
+      RefPixelIn in{src.image->Get(col, row), g != nullptr, g ? g->Factor(col, row) : 0, transparent != 0, 0};
+      uint32_t& d = expected[static_cast<size_t>(py) * dst.view.width + px];
+      d = RefBlitPixel(family, s, src.ref, in, d);
+    }
+  }
+  return expected;
+}
+
 TEST_F(StretchTest, EveryModeAndVariantMatchesTheReferenceWithCanaryBorders) {
   std::mt19937 rng(99);
   const RECT area{2, 1, 17, 12};
@@ -62,22 +84,7 @@ TEST_F(StretchTest, EveryModeAndVariantMatchesTheReferenceWithCanaryBorders) {
                   RandomFill(dst, rng);
                   SetDraw(mode, param, tint, area);
                   RandomGraph* g = with_graph ? &graph : nullptr;
-                  int left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
-                  int top = std::min(rect.top, rect.bottom), bottom = std::max(rect.top, rect.bottom);
-                  bool same = right - left == 7 && bottom - top == 5 && rect.left < rect.right && rect.top < rect.bottom;
-                  RefFamily family = same ? RefFamily::kPaste : RefFamily::kStretch;
-                  std::vector<uint32_t> expected = dst.Snapshot();
-                  RefSettings s{mode, param, tint};
-                  for (int py = std::max(top, int{area.top}); py < std::min(bottom, int{area.bottom}); ++py) {
-                    for (int px = std::max(left, int{area.left}); px < std::min(right, int{area.right}); ++px) {
-                      int col = RefStretchIndex(px - left, right - left, 7, rect.right < rect.left);
-                      int row = RefStretchIndex(py - top, bottom - top, 5, rect.bottom < rect.top);
-                      RefPixelIn in{src.image->Get(col, row), with_graph, g ? g->Factor(col, row) : 0,
-                                    transparent != 0, 0};
-                      uint32_t& d = expected[static_cast<size_t>(py) * 19 + px];
-                      d = RefBlitPixel(family, s, src.ref, in, d);
-                    }
-                  }
+                  std::vector<uint32_t> expected = ExpectedStretch(dst, src, g, rect, transparent, area);
                   PasteStretchedMemImg(dst.get(), src.image->get(), &rect, transparent,
                                        g ? g->image->get() : nullptr);
                   ASSERT_EQ(expected, dst.Snapshot())
@@ -91,6 +98,69 @@ TEST_F(StretchTest, EveryModeAndVariantMatchesTheReferenceWithCanaryBorders) {
           }
         }
       }
+    }
+  }
+}
+
+// Twice as wide as the source: the doubled copy's vector loop, its odd first column when the left edge is
+// clipped by an odd count, its tail when the right edge cuts a pair, and sources of every width up to several
+// vectors. Mirrored, keyed and blended draws of the same rectangles take the general loop and must agree too.
+TEST_F(StretchTest, TwiceAsWideMatchesTheReferenceAtEveryClip) {
+  std::mt19937 rng(2024);
+  struct Setting {
+    int mode, param, transparent;
+    bool mirrored;
+  };
+  const Setting settings[] = {{BLEND_MODE_NONE, 0, 0, false}, {BLEND_MODE_ALPHA, 255, 0, false},
+                              {BLEND_MODE_NONE, 0, 0, true},  {BLEND_MODE_NONE, 0, 1, false},
+                              {BLEND_MODE_ADD, 255, 0, false}};
+  const RECT areas[] = {{0, 0, 90, 9}, {3, 1, 90, 8}, {4, 0, 37, 9}, {1, 2, 22, 7}};
+  for (bool wide : {false, true}) {
+    SoftImage dst(90, 9, wide ? MEMIMG_FORMAT_XRGB8888 : MEMIMG_FORMAT_RGB565);
+    for (int source_width = 1; source_width <= 41; ++source_width) {
+      RandomSource src(wide, SourceKind::kDirect, source_width, 3, rng);
+      for (const Setting& set : settings) {
+        for (const RECT& area : areas) {
+          for (int height : {6, 7}) {  // rows doubled, and rows stepped unevenly
+            RECT rect{2, 1, 2 + 2 * source_width, 1 + height};
+            if (set.mirrored) std::swap(rect.left, rect.right);
+            RandomFill(dst, rng);
+            SetDraw(set.mode, set.param, DRAW_TINT_WHITE, area);
+            std::vector<uint32_t> expected = ExpectedStretch(dst, src, nullptr, rect, set.transparent, area);
+            PasteStretchedMemImg(dst.get(), src.image->get(), &rect, set.transparent, nullptr);
+            ASSERT_EQ(expected, dst.Snapshot())
+                << (wide ? "32" : "16") << "-bit source width " << source_width << " mode " << set.mode
+                << " mirrored " << set.mirrored << " transparent " << set.transparent << " area " << area.left
+                << "," << area.top << "," << area.right << "," << area.bottom << " height " << height;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A stretch onto a view of its own source's image: apart from its source, or overlapping it. Where they overlap
+// the draw takes the general loop, whose result is the one drawing pixel by pixel in row order gives (reading
+// what it already wrote), a row that shows the same source row as the row above being a copy of that row.
+TEST_F(StretchTest, TwiceAsWideOntoItsOwnImageReadsPixelsInDrawingOrder) {
+  const int kTops[] = {2, 0};  // below the source rows, and over them
+  for (bool wide : {false, true}) {
+    for (int top : kTops) {
+      std::mt19937 rng(5);
+      SoftImage image(48, 6, wide ? MEMIMG_FORMAT_XRGB8888 : MEMIMG_FORMAT_RGB565);
+      RandomFill(image, rng);
+      MEMIMG source{};
+      MakeMemImgView(&source, image.get(), 3, 0, 20, 2);
+      std::vector<uint32_t> expected = image.Snapshot();
+      auto at = [&](int x, int y) -> uint32_t& { return expected[static_cast<size_t>(y) * image.view.width + x]; };
+      for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 40; ++x) at(1 + x, top + y) = (y & 1) ? at(1 + x, top + y - 1) : at(3 + x / 2, y / 2);
+      }
+      SetDraw(BLEND_MODE_NONE, 0, DRAW_TINT_WHITE, RECT{0, 0, 48, 6});
+      RECT rect{1, top, 41, top + 4};
+      PasteStretchedMemImg(image.get(), &source, &rect, 0, nullptr);
+      EXPECT_EQ(expected, image.Snapshot()) << (wide ? "32" : "16") << "-bit, top " << top;
+      ReleaseMemImg(&source);
     }
   }
 }

@@ -1,0 +1,121 @@
+// copy_rows.cpp -- the keyed copy and the doubling row over 32-byte vectors: one source serves the SSE2 build
+// (two 16-byte halves) and the AVX2 one, chosen when the program loads.
+#include "engine/softrender/copy_rows.h"
+
+#include <cstring>
+
+namespace tervalo {
+namespace {
+
+typedef uint16_t Lanes16 __attribute__((vector_size(32)));
+typedef uint32_t Lanes32 __attribute__((vector_size(32)));
+typedef uint16_t Half16 __attribute__((vector_size(16)));
+typedef uint32_t Half32 __attribute__((vector_size(16)));
+
+template <class T>
+struct Vectors;
+template <>
+struct Vectors<uint16_t> {
+  using Full = Lanes16;
+  using Half = Half16;
+  static void Double(const Half& h, Full& out) {
+    out = __builtin_shufflevector(h, h, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+  }
+};
+template <>
+struct Vectors<uint32_t> {
+  using Full = Lanes32;
+  using Half = Half32;
+  static void Double(const Half& h, Full& out) { out = __builtin_shufflevector(h, h, 0, 0, 1, 1, 2, 2, 3, 3); }
+};
+
+// Vectors pass by reference: by value they would need AVX's calling convention in the SSE2 build.
+template <class V, class T>
+inline void Load(const T* p, V& v) {
+  std::memcpy(&v, p, sizeof v);
+}
+
+template <class V, class T>
+inline void Store(T* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+template <class T>
+inline void KeyedRow(T* d, const T* s, int n, T key) {
+  using V = typename Vectors<T>::Full;
+  constexpr int kLanes = sizeof(V) / sizeof(T);
+  if (n < kLanes) {
+    for (int i = 0; i < n; ++i) d[i] = s[i] == key ? d[i] : s[i];
+    return;
+  }
+  // The last block may overlap the one before it. It is worked out from the pixels as they were before any
+  // store, so the overlapped pixels get the values the block before gave them.
+  const V keys = V{} + key;
+  V last_s, last_d;
+  Load(s + n - kLanes, last_s);
+  Load(d + n - kLanes, last_d);
+  const V last = last_s == keys ? last_d : last_s;
+  for (int i = 0; i < n - kLanes; i += kLanes) {
+    V sv, dv;
+    Load(s + i, sv);
+    Load(d + i, dv);
+    const V out = sv == keys ? dv : sv;
+    Store(d + i, out);
+  }
+  Store(d + n - kLanes, last);
+}
+
+template <class T>
+inline void KeyedRect(uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, int width, int height,
+                      T key) {
+  for (int row = 0; row < height; ++row) {
+    KeyedRow(reinterpret_cast<T*>(dst), reinterpret_cast<const T*>(src), width, key);
+    dst += dst_pitch;
+    src += src_pitch;
+  }
+}
+
+template <class T>
+inline void DoubleRow(T* d, const T* s, int n, int first) {
+  using V = typename Vectors<T>::Full;
+  using H = typename Vectors<T>::Half;
+  constexpr int kLanes = sizeof(V) / sizeof(T);
+  int i = 0;
+  if (first == 1 && n > 0) {
+    d[i++] = *s++;
+  }
+  for (; i + kLanes <= n; i += kLanes, s += kLanes / 2) {
+    H h;
+    V v;
+    Load(s, h);
+    Vectors<T>::Double(h, v);
+    Store(d + i, v);
+  }
+  for (int j = 0; i + j < n; ++j) d[i + j] = s[j >> 1];
+}
+
+}  // namespace
+
+__attribute__((target_clones("avx2", "default"))) void CopyRectKeyed16(uint8_t* dst, int dst_pitch,
+                                                                       const uint8_t* src, int src_pitch, int width,
+                                                                       int height, uint16_t key) {
+  KeyedRect(dst, dst_pitch, src, src_pitch, width, height, key);
+}
+
+__attribute__((target_clones("avx2", "default"))) void CopyRectKeyed32(uint8_t* dst, int dst_pitch,
+                                                                       const uint8_t* src, int src_pitch, int width,
+                                                                       int height, uint32_t key) {
+  KeyedRect(dst, dst_pitch, src, src_pitch, width, height, key);
+}
+
+__attribute__((target_clones("avx2", "default"))) void DoubleRow16(uint16_t* d, const uint16_t* s, int n,
+                                                                   int first) {
+  DoubleRow(d, s, n, first);
+}
+
+__attribute__((target_clones("avx2", "default"))) void DoubleRow32(uint32_t* d, const uint32_t* s, int n,
+                                                                   int first) {
+  DoubleRow(d, s, n, first);
+}
+
+}  // namespace tervalo
