@@ -65,7 +65,11 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND window, con
       height = client.bottom - client.top;
     }
   } else {
-    SDL_GL_GetDrawableSize(c.window, &width, &height);
+    RECT drawable{};
+    if (WindowOnDesktop(c.window, &drawable)) {
+      width = drawable.right - drawable.left;
+      height = drawable.bottom - drawable.top;
+    }
   }
   const D3DSURFACE_DESC& back = back_buffer_->desc();
   if (width <= 0 || height <= 0) {

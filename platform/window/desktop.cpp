@@ -19,6 +19,23 @@ std::mutex g_cursor_mutex;
 int g_cursor_count = 0;  // the display count: shown while >= 0
 bool g_screen_saver_active = true;
 
+// The window that shows the virtual mode: full screen on SDL, or without a caption headless.
+struct FullScreenSearch {
+  bool found = false;
+  RECT rect{};
+};
+
+void FindFullScreenWindow(WindowRecord* window, void* data) {
+  auto* search = static_cast<FullScreenSearch*>(data);
+  if (search->found || window->message_only || !window->visible) return;
+  if (window->native != nullptr) {
+    search->found = FullScreenWindowOnDesktop(window->native, &search->rect);
+  } else if ((window->style & WS_CAPTION) != WS_CAPTION) {
+    search->found = true;
+    search->rect = window->rect;
+  }
+}
+
 void PostDisplayChange(WindowRecord* window, void* data) {
   const auto* mode = static_cast<const DEVMODEA*>(data);
   PostMessageA(window, WM_DISPLAYCHANGE, static_cast<WPARAM>(mode->bits), MakeLParam(mode->width, mode->height));
@@ -38,9 +55,17 @@ int ShowCursor(int show) {
 
 intptr_t SetCursor(intptr_t) { return 0; }
 
+// While a virtual mode is on, the desktop is that mode: the cursor is told in its pixels, through the placement
+// the presents use in the full-screen window, and never off the screen.
 int GetCursorPos(POINT* point) {
   if (point == nullptr) return 0;
   ActiveDesktopBackend().cursor_position(point);
+  VirtualMode virtual_mode = CurrentVirtualMode();
+  if (virtual_mode.active) {
+    FullScreenSearch search;
+    ForEachWindow(FindFullScreenWindow, &search);
+    if (search.found) *point = DesktopPointOnVirtualScreen(virtual_mode.mode, search.rect, *point);
+  }
   return 1;
 }
 

@@ -1,20 +1,117 @@
-// sdl_virtual_mode.cpp -- where the virtual full-screen mode's screen lies in an SDL window covering the desktop.
-#include <SDL.h>
+// sdl_virtual_mode.cpp -- where an SDL window really lies on the display, and where the virtual full-screen mode's
+// screen lies in it.
+#include <dlfcn.h>
+
+#include <mutex>
 
 #include "platform/window/virtual_mode.h"
 
+// Xlib's macros (None, Bool...) come with SDL_syswm.h: after every header of ours.
+#include <SDL.h>
+#include <SDL_syswm.h>
+
 namespace tervalo::platform {
 
-bool VirtualScreenPlacement(void* sdl_window, ScreenPlacement* placement) {
-  auto* window = static_cast<SDL_Window*>(sdl_window);
-  VirtualMode virtual_mode = CurrentVirtualMode();
-  if (!virtual_mode.active || window == nullptr ||
-      (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != SDL_WINDOW_FULLSCREEN_DESKTOP) {
+namespace {
+
+// SDL gives a full-screen window the desktop's size as soon as it asks the window manager for it; with no window
+// manager to grant it (Xvfb, kiosk sessions, some tiling managers) the X window keeps the size it was made with.
+// So an X window's size and place are asked of the X server, through the libX11 that SDL has loaded.
+struct XCalls {
+  int (*get_geometry)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+  int (*translate)(Display*, Window, Window, int, int, int*, int*, Window*);
+};
+
+const XCalls* LoadX() {
+  static const XCalls calls = [] {
+    XCalls c{};
+    void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr) return c;
+    c.get_geometry = reinterpret_cast<decltype(c.get_geometry)>(dlsym(library, "XGetGeometry"));
+    c.translate = reinterpret_cast<decltype(c.translate)>(dlsym(library, "XTranslateCoordinates"));
+    return c;
+  }();
+  return calls.get_geometry != nullptr && calls.translate != nullptr ? &calls : nullptr;
+}
+
+bool AskXServer(SDL_Window* window, RECT* rect) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  const XCalls* x11 = nullptr;
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 || (x11 = LoadX()) == nullptr) {
     return false;
   }
-  int width = 0, height = 0;
-  SDL_GetWindowSize(window, &width, &height);
-  *placement = PlaceScreen(virtual_mode.mode.width, virtual_mode.mode.height, width, height);
+  Window root = 0, child = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  Display* display = info.info.x11.display;
+  if (x11->get_geometry(display, info.info.x11.window, &root, &x, &y, &width, &height, &border, &depth) == 0 ||
+      x11->translate(display, info.info.x11.window, root, 0, 0, &x, &y, &child) == 0) {
+    return false;
+  }
+  *rect = RECT{x, y, x + static_cast<int>(width), y + static_cast<int>(height)};
+  return true;
+}
+
+// The last answer, until SDL reports any change of a window (a window manager's resize or move comes as one).
+std::mutex g_mutex;
+Uint32 g_known_window = 0;
+RECT g_known_rect{};
+
+int ForgetOnWindowEvent(void*, SDL_Event* event) {
+  if (event->type == SDL_WINDOWEVENT) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_known_window = 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool WindowOnDesktop(void* sdl_window, RECT* rect) {
+  auto* window = static_cast<SDL_Window*>(sdl_window);
+  if (window == nullptr) return false;
+  Uint32 id = SDL_GetWindowID(window);
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (id != 0 && id == g_known_window) {
+      *rect = g_known_rect;
+      return true;
+    }
+  }
+  if (!AskXServer(window, rect)) {
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0) {
+      SDL_GL_GetDrawableSize(window, &width, &height);
+    } else {
+      SDL_GetWindowSize(window, &width, &height);
+    }
+    *rect = RECT{x, y, x + width, y + height};
+  }
+  if (rect->right <= rect->left || rect->bottom <= rect->top) return false;
+  // Watched anew with each answer kept: SDL drops its watches when its events stop.
+  SDL_DelEventWatch(ForgetOnWindowEvent, nullptr);
+  SDL_AddEventWatch(ForgetOnWindowEvent, nullptr);
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_known_window = id;
+  g_known_rect = *rect;
+  return true;
+}
+
+bool FullScreenWindowOnDesktop(void* sdl_window, RECT* rect) {
+  auto* window = static_cast<SDL_Window*>(sdl_window);
+  return window != nullptr &&
+         (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP &&
+         WindowOnDesktop(window, rect);
+}
+
+bool VirtualScreenPlacement(void* sdl_window, ScreenPlacement* placement) {
+  VirtualMode virtual_mode = CurrentVirtualMode();
+  RECT rect{};
+  if (!virtual_mode.active || !FullScreenWindowOnDesktop(sdl_window, &rect)) return false;
+  *placement = PlaceScreen(virtual_mode.mode.width, virtual_mode.mode.height, rect.right - rect.left,
+                           rect.bottom - rect.top);
   return true;
 }
 

@@ -235,7 +235,8 @@ void FinishImeOfWindow(WindowRecord* window, void*) { ImeFinishPump(window); }
 LPARAM MousePoint(uint32_t window_id, int x, int y) {
   ScreenPlacement placement{};
   if (VirtualScreenPlacement(SDL_GetWindowFromID(window_id), &placement)) {
-    POINT point = MapToScreen(placement, x, y);
+    DEVMODEA mode = CurrentVirtualMode().mode;
+    POINT point = MapOntoScreen(placement, mode.width, mode.height, x, y);
     return MakeLParam(point.x, point.y);
   }
   return MakeLParam(x, y);

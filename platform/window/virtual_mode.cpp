@@ -54,4 +54,14 @@ POINT MapToScreen(const ScreenPlacement& placement, int x, int y) {
   return {FloorDivide(x - placement.x, placement.scale), FloorDivide(y - placement.y, placement.scale)};
 }
 
+POINT MapOntoScreen(const ScreenPlacement& placement, int width, int height, int x, int y) {
+  POINT point = MapToScreen(placement, x, y);
+  return {std::clamp(point.x, 0, std::max(0, width - 1)), std::clamp(point.y, 0, std::max(0, height - 1))};
+}
+
+POINT DesktopPointOnVirtualScreen(const DEVMODEA& mode, const RECT& window, POINT point) {
+  ScreenPlacement placement = PlaceScreen(mode.width, mode.height, window.right - window.left, window.bottom - window.top);
+  return MapOntoScreen(placement, mode.width, mode.height, point.x - window.left, point.y - window.top);
+}
+
 }  // namespace tervalo::platform

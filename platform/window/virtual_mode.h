@@ -27,11 +27,23 @@ struct ScreenPlacement {
 };
 ScreenPlacement PlaceScreen(int width, int height, int window_width, int window_height);
 
-// The placement of the virtual screen in `sdl_window` (an SDL_Window*) while the window covers the desktop
-// for the virtual mode; false when no virtual mode is on or the window is not full screen.
+// Where `sdl_window` (an SDL_Window*) really lies on the display, in desktop pixels: its drawable's size, which
+// is not always the size SDL reports for a full-screen window. The second is false unless it is full screen.
+bool WindowOnDesktop(void* sdl_window, RECT* rect);
+bool FullScreenWindowOnDesktop(void* sdl_window, RECT* rect);
+
+// The placement of the virtual screen in `sdl_window` while the window is full screen for the virtual mode
+// (from the window's real size); false when no virtual mode is on or the window is not full screen.
 bool VirtualScreenPlacement(void* sdl_window, ScreenPlacement* placement);
 
 // A window point back in screen pixels under that placement.
 POINT MapToScreen(const ScreenPlacement& placement, int x, int y);
+
+// The same, clamped onto a screen of `width` x `height`: a point over the black bars around the screen, or
+// outside the window, gives the nearest edge pixel.
+POINT MapOntoScreen(const ScreenPlacement& placement, int width, int height, int x, int y);
+
+// A desktop point in the virtual screen's pixels, for a full-screen window at `window` (desktop pixels).
+POINT DesktopPointOnVirtualScreen(const DEVMODEA& mode, const RECT& window, POINT point);
 
 }  // namespace tervalo::platform

@@ -46,11 +46,11 @@ TEST(D3D9WindowTest, FullScreenCoversTheDesktopAndMapsTheMouseBack) {
             D3D_OK);
   Pump();
   auto* sdl_window = static_cast<SDL_Window*>(GetNativeWindow(window));
-  int width = 0, height = 0;
-  SDL_GetWindowSize(sdl_window, &width, &height);
-  ScreenPlacement place = PlaceScreen(512, 384, width, height);
-  // Without a window manager (Xvfb) the X window keeps its size, so only SDL's view is checked here; the
-  // centred picture itself is checked on the headless capture.
+  // Without a window manager (Xvfb) the X window keeps its size, whatever SDL reports: the placement follows
+  // the window's real size (the pictures themselves are checked in FullScreenWindowTest).
+  RECT real{};
+  ASSERT_TRUE(FullScreenWindowOnDesktop(sdl_window, &real));
+  ScreenPlacement place = PlaceScreen(512, 384, real.right - real.left, real.bottom - real.top);
   EXPECT_EQ(SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
   ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF3366CC, 1.0f, 0), D3D_OK);
   for (int i = 0; i < 2; ++i) ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);

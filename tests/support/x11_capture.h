@@ -22,6 +22,8 @@ struct X11 {
   int (*GetWindowProperty)(Display*, Window, Atom, long, long, int, Atom, Atom*, int*, unsigned long*,
                            unsigned long*, unsigned char**) = nullptr;
   int (*Free)(void*) = nullptr;
+  int (*GetGeometry)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*) = nullptr;
+  int (*MoveResizeWindow)(Display*, Window, int, int, unsigned, unsigned) = nullptr;
 
   bool Load() {
     library = dlopen("libX11.so.6", RTLD_NOW);
@@ -33,7 +35,10 @@ struct X11 {
     InternAtom = reinterpret_cast<decltype(InternAtom)>(dlsym(library, "XInternAtom"));
     GetWindowProperty = reinterpret_cast<decltype(GetWindowProperty)>(dlsym(library, "XGetWindowProperty"));
     Free = reinterpret_cast<decltype(Free)>(dlsym(library, "XFree"));
-    return OpenDisplay && CloseDisplay && Sync && GetImage && InternAtom && GetWindowProperty && Free;
+    GetGeometry = reinterpret_cast<decltype(GetGeometry)>(dlsym(library, "XGetGeometry"));
+    MoveResizeWindow = reinterpret_cast<decltype(MoveResizeWindow)>(dlsym(library, "XMoveResizeWindow"));
+    return OpenDisplay && CloseDisplay && Sync && GetImage && InternAtom && GetWindowProperty && Free && GetGeometry &&
+           MoveResizeWindow;
   }
 };
 

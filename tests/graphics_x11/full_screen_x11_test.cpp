@@ -1,0 +1,180 @@
+// full_screen_x11_test.cpp -- under an X server without a window manager, a full-screen start shows the whole
+// screen, centred at a whole scale in the window's real size, the same on both paths, also after the window is
+// resized or moved mid-game; the mouse comes back in screen pixels and stays on the screen over the black bars.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/core/system_state.h"
+#include "engine/core/window_helpers.h"
+#include "engine/graphics/graphics_state.h"
+#include "engine/tervalo.h"
+#include "platform/backend.h"
+#include "platform/window/virtual_mode.h"
+#include "platform/window/window.h"
+
+// Xlib's macros (None, Bool...) clash with GoogleTest's names, so X comes last.
+#include "tests/support/x11_capture.h"
+
+namespace tervalo::testing {
+namespace {
+
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// Distinct corners on magenta (exact at 16 bits too): a cropped or shifted screen loses or moves one of them.
+uint32_t Expected(int x, int y, int width, int height) {
+  if (x < 4 && y < 4) return 0xFF0000;
+  if (x >= width - 4 && y >= height - 4) return 0x0000FF;
+  if (x >= width - 4 && y < 4) return 0x00FF00;
+  if (x < 4 && y >= height - 4) return 0xFFFF00;
+  return 0xFF00FF;
+}
+
+class FullScreenWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    ASSERT_TRUE(x11_.Load());
+    display_ = x11_.OpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    platform::SetBackend(platform::Backend::Sdl);
+  }
+  void TearDown() override {
+    ShutDownEngine();
+    ChangeWindowMode(1);
+    platform::SetVirtualMode(nullptr);
+    unsetenv("TERVALO_RENDERER");
+    if (display_ != nullptr) x11_.CloseDisplay(display_);
+  }
+
+  void Start(bool hardware, int width, int height, int bits) {
+    ShutDownEngine();
+    setenv("TERVALO_RENDERER", hardware ? "hardware" : "software", 1);
+    ASSERT_EQ(RequestScreenMode(width, height, bits, 60), 0);
+    ChangeWindowMode(0);
+    ASSERT_EQ(StartUpEngine(), 0);
+    ASSERT_EQ(g_GraphicsState.hardware_mode, hardware ? 1 : 0);
+    ASSERT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
+    window_ = XWindowOf(static_cast<SDL_Window*>(platform::GetNativeWindow(GetMainHwnd())));
+    ASSERT_NE(window_, 0u);
+  }
+
+  void DrawAndPresent(int width, int height) {
+    for (int i = 0; i < 4; ++i) {
+      ProcessFrameEvents();
+      ASSERT_EQ(DrawColorRect(0, 0, width, height, PackScreenColor(255, 0, 255), 1), 0);
+      ASSERT_EQ(DrawColorRect(0, 0, 4, 4, PackScreenColor(255, 0, 0), 1), 0);
+      ASSERT_EQ(DrawColorRect(width - 4, 0, width, 4, PackScreenColor(0, 255, 0), 1), 0);
+      ASSERT_EQ(DrawColorRect(0, height - 4, 4, height, PackScreenColor(255, 255, 0), 1), 0);
+      ASSERT_EQ(DrawColorRect(width - 4, height - 4, width, height, PackScreenColor(0, 0, 255), 1), 0);
+      ASSERT_EQ(PresentScreen(), 0);
+    }
+  }
+
+  Shot Capture() {
+    x11_.Sync(display_, 0);
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    Shot shot;
+    if (x11_.GetGeometry(display_, window_, &root, &x, &y, &width, &height, &border, &depth) == 0) return shot;
+    XImage* image = x11_.GetImage(display_, window_, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (image == nullptr) return shot;
+    shot.width = static_cast<int>(width);
+    shot.height = static_cast<int>(height);
+    for (int row = 0; row < shot.height; ++row) {
+      for (int column = 0; column < shot.width; ++column) {
+        shot.pixels.push_back(static_cast<uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF));
+      }
+    }
+    XDestroyImage(image);
+    return shot;
+  }
+
+  // Every window pixel: the screen pixel under it at the placement for the window's size, black around it.
+  void ExpectWholeScreenCentred(const Shot& shot, int width, int height) {
+    ASSERT_GT(shot.width, 0);
+    platform::ScreenPlacement place = platform::PlaceScreen(width, height, shot.width, shot.height);
+    int wrong = 0;
+    for (int y = 0; y < shot.height; ++y) {
+      for (int x = 0; x < shot.width; ++x) {
+        int sx = x - place.x, sy = y - place.y;
+        bool inside = sx >= 0 && sy >= 0 && sx < width * place.scale && sy < height * place.scale;
+        uint32_t want = inside ? Expected(sx / place.scale, sy / place.scale, width, height) : 0;
+        if (shot.At(x, y) != want && ++wrong <= 4) {
+          ADD_FAILURE() << "window pixel " << x << "," << y << " shows " << std::hex << shot.At(x, y) << ", not "
+                        << want;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "in a window of " << shot.width << "x" << shot.height;
+  }
+
+  X11 x11_;
+  Display* display_ = nullptr;
+  Window window_ = 0;
+};
+
+struct ModeCase {
+  int width, height, bits;
+};
+const ModeCase kModes[] = {{512, 384, 16}, {800, 600, 32}};
+
+TEST_F(FullScreenWindowTest, WholeScreenShowsCentredAndAlikeOnBothPathsAfterAResizeToo) {
+  for (const ModeCase& m : kModes) {
+    Shot shots[2][2];  // path, before / after the window grows to the desktop
+    for (int hardware = 0; hardware < 2; ++hardware) {
+      SCOPED_TRACE(std::string(hardware != 0 ? "device " : "software ") + std::to_string(m.width));
+      ASSERT_NO_FATAL_FAILURE(Start(hardware != 0, m.width, m.height, m.bits));
+      ASSERT_NO_FATAL_FAILURE(DrawAndPresent(m.width, m.height));
+      shots[hardware][0] = Capture();
+      ASSERT_NO_FATAL_FAILURE(ExpectWholeScreenCentred(shots[hardware][0], m.width, m.height));
+      // As a window manager would: the window now covers the 1280 x 1024 desktop.
+      x11_.MoveResizeWindow(display_, window_, 0, 0, 1280, 1024);
+      x11_.Sync(display_, 0);
+      SDL_Delay(50);
+      ASSERT_NO_FATAL_FAILURE(DrawAndPresent(m.width, m.height));
+      shots[hardware][1] = Capture();
+      EXPECT_EQ(shots[hardware][1].width, 1280);
+      ASSERT_NO_FATAL_FAILURE(ExpectWholeScreenCentred(shots[hardware][1], m.width, m.height));
+      ShutDownEngine();
+    }
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(shots[0][i].pixels == shots[1][i].pixels) << m.width << " shot " << i;
+  }
+}
+
+TEST_F(FullScreenWindowTest, MouseReadsScreenPixelsAndStaysOnTheScreenOverTheBars) {
+  for (bool hardware : {false, true}) {
+    SCOPED_TRACE(hardware ? "device" : "software");
+    ASSERT_NO_FATAL_FAILURE(Start(hardware, 512, 384, 16));
+    x11_.MoveResizeWindow(display_, window_, 0, 0, 1280, 1024);  // the screen is drawn x2 from (128, 128)
+    x11_.Sync(display_, 0);
+    SDL_Delay(50);
+    ASSERT_NO_FATAL_FAILURE(DrawAndPresent(512, 384));
+    struct Point {
+      int desktop_x, desktop_y, x, y;
+    };
+    const Point points[] = {{128 + 40, 128 + 80, 20, 40}, {128 + 41, 128 + 81, 20, 40}, {128, 128, 0, 0},
+                            {5, 5, 0, 0},                 {1279, 1023, 511, 383},        {1200, 300, 511, 86}};
+    for (const Point& p : points) {
+      SDL_WarpMouseGlobal(p.desktop_x, p.desktop_y);
+      x11_.Sync(display_, 0);
+      ProcessFrameEvents();
+      int x = -1, y = -1;
+      ASSERT_EQ(ReadMousePosition(&x, &y), 0);
+      EXPECT_EQ(x, p.x) << "at " << p.desktop_x << "," << p.desktop_y;
+      EXPECT_EQ(y, p.y) << "at " << p.desktop_x << "," << p.desktop_y;
+    }
+    ShutDownEngine();
+  }
+}
+
+}  // namespace
+}  // namespace tervalo::testing
