@@ -14,7 +14,8 @@ scripts/install-deps.sh
 
 # Tests that open a real window: one X server's focus can't be shared, and the GL driver's
 # compiler does not run under the sanitizers, so they run alone and only in the Release build.
-window_tests='^(DisplayTest|ScreenshotTest|OffscreenWindowTest|D3D9WindowTest|LayeredWindowTest|WindowIconTest|FullScreenWindowTest)\.'
+window_suites='DisplayTest|ScreenshotTest|OffscreenWindowTest|D3D9WindowTest|LayeredWindowTest|WindowIconTest|FullScreenWindowTest'
+window_tests="^($window_suites)\\."
 
 # A compiler cache, where the machine has one, makes rebuilds of several work trees cheap.
 launcher=""
@@ -32,6 +33,31 @@ run_suite() {
   if [ -n "$wrap" ]; then
     echo "== testing $dir: window tests, one at a time"
     (cd "$dir" && $wrap ctest --output-on-failure -j 1 --timeout 300 -R "$window_tests")
+  fi
+}
+
+# Each test program once whole as well, several at a time: a test that passes alone but not after the others
+# in one process (a setting left behind) fails here. The window suites ran above, one at a time.
+run_whole_programs() {
+  local dir=$1 filter program name running=0
+  filter="-$(sed 's/|/.*:/g' <<<"$window_suites").*"
+  echo "== testing $dir: each test program whole"
+  rm -rf "$dir/whole" && mkdir -p "$dir/whole"
+  for program in "$dir"/tests/test_*; do
+    [ -f "$program" ] && [ -x "$program" ] || continue
+    name=${program##*/}
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n || true
+      running=$((running - 1))
+    fi
+    (cd "$dir/tests" && timeout 900 "./$name" --gtest_filter="$filter" >"../whole/$name.log" 2>&1 ||
+       { echo "$name" >>../whole/failed; cat "../whole/$name.log"; }) &
+    running=$((running + 1))
+  done
+  wait || true
+  if [ -f "$dir/whole/failed" ]; then
+    echo "test.sh: these programs failed when run whole: $(tr '\n' ' ' <"$dir/whole/failed")(logs in $dir/whole/)" >&2
+    exit 1
   fi
 }
 
@@ -70,6 +96,7 @@ case "${SANITIZE:-0}" in
 esac
 
 run_suite build with_display -DTERVALO_WERROR=ON
+run_whole_programs build
 run_suite build-asan "" -DTERVALO_SANITIZE=ON -DTERVALO_WERROR=ON -DTERVALO_BENCH=OFF
 run_thread_suite
 fuzz_smoke

@@ -2,6 +2,7 @@
 #include <ft2build.h>
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -23,6 +24,17 @@ int CodePageOfCharSet(uint32_t char_set) {
 
 long RoundDiv(int64_t numerator, int64_t denominator) {
   return static_cast<long>((numerator + denominator / 2) / denominator);
+}
+
+// A damaged face's measures (an em too small for its tables) would make cells as oversized as its glyphs.
+void BoundMetricsToReach(FontObject* font) {
+  TEXTMETRICA& m = font->metrics;
+  m.tmDescent = std::min(m.tmHeight - m.tmAscent, font->reach);
+  m.tmAscent = std::min(m.tmAscent, font->reach);
+  m.tmHeight = m.tmAscent + m.tmDescent;
+  m.tmInternalLeading = std::min(m.tmInternalLeading, m.tmHeight);
+  m.tmMaxCharWidth = std::min(m.tmMaxCharWidth, font->reach);
+  m.tmAveCharWidth = std::min(m.tmAveCharWidth, font->reach);
 }
 
 // Sets the size of a scalable face and fills the metrics. Height > 0 is the cell height.
@@ -58,6 +70,7 @@ bool SizeScalableFace(FontObject* font, int height) {
                                                                                        : face->max_advance_width / 2;
   m.tmAveCharWidth = static_cast<int>(RoundDiv(average * em, units * 64));
   m.tmInternalLeading = m.tmHeight - static_cast<int>(RoundDiv(em, 64));
+  BoundMetricsToReach(font);
   return true;
 }
 
@@ -112,6 +125,7 @@ HFONT CreateFontA(int height, int, int, int, int weight, uint32_t italic, uint32
   if (!MatchFontFile(face, static_cast<int>(char_set), weight, italic != 0, &path, &index)) return nullptr;
   auto* font = new FontObject{};
   font->path = path;
+  font->reach = kGlyphReachInSizes * std::abs(height);
   font->to_unicode = reinterpret_cast<iconv_t>(-1);
   if (FT_New_Face(library, path.c_str(), index, &font->face) != 0) {
     delete font;

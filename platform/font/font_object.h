@@ -18,8 +18,14 @@ struct FontObject {
   iconv_t to_unicode;  // from the character set's code page; (iconv_t)-1 when iconv has none
   int code_page;
   long em_26_6;
+  int reach;  // pixels from its origin an outline glyph is drawn to (see kGlyphReachInSizes)
   TEXTMETRICA metrics;
 };
+
+// An outline glyph, and the font's measures, reach at most this many times the size asked for from the
+// glyph's origin: a damaged face (an em far smaller than its outlines) would otherwise rasterise glyphs
+// hundreds of times that size. A sound face's glyphs lie well inside.
+inline constexpr int kGlyphReachInSizes = 4;
 
 // The one FreeType library of the process.
 FT_Library FreeTypeLibrary();

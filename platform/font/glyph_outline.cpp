@@ -1,8 +1,11 @@
 // glyph_outline.cpp -- GetGlyphOutlineA: one character of the selected font as a 1-bit or 17-level bitmap.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/font/font_object.h"
+
+#include FT_OUTLINE_H
 
 namespace tervalo::platform {
 
@@ -51,6 +54,52 @@ int Coverage(const FT_Bitmap& bitmap, int x, int y) {
   }
 }
 
+// The loaded glyph as a bitmap and where it sits from the origin (left, top).
+struct RenderedGlyph {
+  const FT_Bitmap* bitmap = nullptr;
+  int left = 0;
+  int top = 0;
+  FT_Bitmap cut{};                   // the bitmap of an outline cut to its reach
+  std::vector<unsigned char> pixels;  // its buffer
+};
+
+// Renders the loaded glyph as FreeType does; an outline that reaches past the font's reach from the origin
+// is rasterised only inside that box, so the work stays bounded by the size asked for.
+bool RenderGlyph(FontObject* font, FT_Render_Mode mode, RenderedGlyph* out) {
+  FT_GlyphSlot slot = font->face->glyph;
+  FT_BBox box{};
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Get_CBox(&slot->outline, &box);
+  int64_t reach = int64_t{font->reach} * 64;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE ||
+      (box.xMin >= -reach && box.xMax <= reach && box.yMin >= -reach && box.yMax <= reach)) {
+    if (FT_Render_Glyph(slot, mode) != 0) return false;
+    out->bitmap = &slot->bitmap;
+    out->left = slot->bitmap_left;
+    out->top = slot->bitmap_top;
+    return true;
+  }
+  auto pixel_floor = [](int64_t v) { return static_cast<int>((v >= 0 ? v : v - 63) / 64); };
+  int left = std::max(pixel_floor(box.xMin), -font->reach);
+  int right = std::min(pixel_floor(box.xMax + 63), font->reach);
+  int bottom = std::max(pixel_floor(box.yMin), -font->reach);
+  int top = std::min(pixel_floor(box.yMax + 63), font->reach);
+  FT_Bitmap& cut = out->cut;
+  out->bitmap = &cut;
+  out->left = std::min(left, font->reach);
+  out->top = std::max(top, -font->reach);
+  if (right <= left || top <= bottom) return true;  // nothing of it inside: an empty glyph
+  bool mono = mode == FT_RENDER_MODE_MONO;
+  cut.width = static_cast<unsigned>(right - left);
+  cut.rows = static_cast<unsigned>(top - bottom);
+  cut.pitch = mono ? static_cast<int>((cut.width + 7) / 8) : static_cast<int>(cut.width);
+  cut.pixel_mode = mono ? FT_PIXEL_MODE_MONO : FT_PIXEL_MODE_GRAY;
+  cut.num_grays = mono ? 2 : 256;
+  out->pixels.assign(static_cast<size_t>(cut.pitch) * cut.rows, 0);
+  cut.buffer = out->pixels.data();
+  FT_Outline_Translate(&slot->outline, -int64_t{left} * 64, -int64_t{bottom} * 64);
+  return FT_Outline_Get_Bitmap(FreeTypeLibrary(), &slot->outline, &cut) == 0;
+}
+
 }  // namespace
 
 uint32_t GetGlyphOutlineA(HMEMDC dc, unsigned code, unsigned format, GLYPHMETRICS* metrics, uint32_t size,
@@ -60,10 +109,12 @@ uint32_t GetGlyphOutlineA(HMEMDC dc, unsigned code, unsigned format, GLYPHMETRIC
   FontObject* font = dc->font;
   FT_Face face = font->face;
   FT_UInt index = FT_Get_Char_Index(face, CodeToUnicode(font, code));
-  FT_Int32 flags = FT_LOAD_RENDER | (format == GGO_BITMAP ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
-  if (FT_Load_Glyph(face, index, flags) != 0) return GDI_ERROR;
+  bool mono = format == GGO_BITMAP;
+  if (FT_Load_Glyph(face, index, mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL) != 0) return GDI_ERROR;
   FT_GlyphSlot slot = face->glyph;
-  const FT_Bitmap& bitmap = slot->bitmap;
+  RenderedGlyph rendered;
+  if (!RenderGlyph(font, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, &rendered)) return GDI_ERROR;
+  const FT_Bitmap& bitmap = *rendered.bitmap;
   int width = static_cast<int>(bitmap.width);
   int rows = static_cast<int>(bitmap.rows);
   bool empty = width <= 0 || rows <= 0 || bitmap.buffer == nullptr;
@@ -72,9 +123,11 @@ uint32_t GetGlyphOutlineA(HMEMDC dc, unsigned code, unsigned format, GLYPHMETRIC
   for (int y = 0; y < rows && !empty && !inked; ++y)
     for (int x = 0; x < width && !inked; ++x) inked = Coverage(bitmap, x, y) != 0;
   empty = empty || !inked;
-  metrics->gmCellIncX = static_cast<short>((slot->advance.x + 32) >> 6);
+  int64_t advance = (int64_t{slot->advance.x} + 32) >> 6;
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) advance = std::clamp<int64_t>(advance, -font->reach, font->reach);
+  metrics->gmCellIncX = static_cast<short>(std::clamp<int64_t>(advance, -32768, 32767));
   metrics->gmCellIncY = 0;
-  metrics->gmptGlyphOrigin = POINT{slot->bitmap_left, slot->bitmap_top};
+  metrics->gmptGlyphOrigin = POINT{rendered.left, rendered.top};
   if (empty) {
     // GDI reports an empty glyph as a 1 x 1 box with no bits.
     metrics->gmBlackBoxX = 1;

@@ -51,6 +51,8 @@ class EngineTest : public ::testing::Test {
 
   void TearDown() override {
     tervalo::ShutDownEngine();
+    // An ended engine leaves its quit flag set: the next test in this process starts as in a fresh one.
+    tervalo::g_SystemState.run.quit = 0;
     tervalo::SetLogFolder("");
     EXPECT_EQ(chdir(saved_cwd_), 0);
     std::remove((folder_ + "/Log.txt").c_str());

@@ -1,10 +1,11 @@
 // font_handle_test.cpp -- font handles: the fonts start-up makes, creation's limits and refusals, the handle
-// check, check ids that wrap, and a start-up on a machine without fonts.
+// check, check ids that wrap, a start-up on a machine without fonts, and damaged fonts.
 #include <string>
 #include <vector>
 
 #include "tests/font/font_fixture.h"
 #include "tests/platform/font_files.h"
+#include "tests/support/private_fonts.h"
 
 namespace tervalo::testing {
 namespace {
@@ -241,6 +242,30 @@ TEST_F(FontTest, DamagedAndBitmapOnlyFontsGiveFontsOrFailuresButNoCrash) {
       EXPECT_GE(DrawFontString(0, 0, "AあW", 0xFFFFFF, any, 0, 0), 0);
     }
     DestroyFont(any);
+  }
+}
+
+TEST_F(FontTest, ADamagedEmSizeKeepsCellsAndTextBoundedByTheSizeAskedFor) {
+  // A face whose em shrank 2048 -> 16 gave cells over a thousand pixels wide for a 16-pixel font, and every
+  // glyph drawn cleared and rasterised such a cell: a long text took minutes.
+  std::string known = ReadFileBytes(test_support::PrivateFontFolder() + "/" + test_support::kKnownGothicFile);
+  ASSERT_GT(known.size(), 100000u);
+  FontFolder folder;
+  folder.Write("damaged.ttf", WithUnitsPerEm(known, 16, false));
+  platform::UseFontFolderOnly(folder.path().c_str());
+  Start();
+  // Hundreds of different kanji, each drawn into the cache once.
+  std::string text;
+  for (int lead = 0x88; lead <= 0x8F; ++lead)
+    for (int trail = 0x9F; trail <= 0xFC; ++trail) text += {static_cast<char>(lead), static_cast<char>(trail)};
+  for (int size : {16, -16, 24}) {
+    SCOPED_TRACE(size);
+    int font = CreateFontToHandle(nullptr, size, -1, 0, -1, -1, 0, -1, -1);
+    ASSERT_GE(font, 0);
+    // The stand-in's measures reach at most four sizes from the origin each way.
+    EXPECT_LE(GetFontRecord(font)->cell_size, 8 * std::abs(size) + 8);
+    EXPECT_GE(DrawFontString(0, 0, text.c_str(), 0xFFFFFF, font, 0, 0), 0);
+    DestroyFont(font);
   }
 }
 

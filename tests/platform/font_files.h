@@ -1,8 +1,10 @@
-// font_files.h -- font files the font tests make: a small bitmap-only (BDF) face, and folders to hold fonts.
+// font_files.h -- font files the font tests make: a small bitmap-only (BDF) face, a TrueType face with a damaged
+// em size, and folders to hold fonts.
 #pragma once
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -51,6 +53,47 @@ inline std::string MakeBitmapFont(int huge) {
   for (int i = 0; i < huge; ++i) s += row + "\n";
   s += "ENDCHAR\nENDFONT\n";
   return s;
+}
+
+// A TrueType font's bytes with head.unitsPerEm set to `units` (2048 -> 16 is still a legal value, so FreeType
+// takes it: every outline becomes 128 times its size). With `measures_too` the em-relative measures of hhea
+// and OS/2 shrink alike, so the face's cell looks sound and only its outlines are oversized. FreeType reads
+// no table checksums, so none are fixed. Empty when the font has no head table.
+inline std::string WithUnitsPerEm(std::string font, unsigned units, bool measures_too) {
+  auto at = [&](size_t offset) -> unsigned {
+    return offset + 1 < font.size() ? (static_cast<uint8_t>(font[offset]) << 8) | static_cast<uint8_t>(font[offset + 1])
+                                    : 0;
+  };
+  auto put = [&](size_t offset, unsigned value) {
+    if (offset + 1 >= font.size()) return;
+    font[offset] = static_cast<char>((value >> 8) & 0xFF);
+    font[offset + 1] = static_cast<char>(value & 0xFF);
+  };
+  auto table = [&](const char* tag) -> size_t {
+    for (unsigned i = 0; i < at(4); ++i) {
+      size_t record = 12 + 16 * size_t{i};
+      if (font.compare(record, 4, tag) == 0)
+        return (size_t{at(record + 8)} << 16) | at(record + 10);
+    }
+    return 0;
+  };
+  size_t head = table("head");
+  if (head == 0) return "";
+  unsigned old_units = at(head + 18);
+  put(head + 18, units);
+  if (!measures_too || old_units == 0) return font;
+  // Signed 16-bit fields scale as signed values.
+  auto scale = [&](size_t offset) {
+    int value = static_cast<int16_t>(at(offset));
+    put(offset, static_cast<uint16_t>(static_cast<int16_t>(value * static_cast<int>(units) / static_cast<int>(old_units))));
+  };
+  if (size_t hhea = table("hhea")) {
+    for (size_t field : {4, 6, 8, 10}) scale(hhea + field);  // ascender, descender, line gap, widest advance
+  }
+  if (size_t os2 = table("OS/2")) {
+    for (size_t field : {2, 68, 70, 72, 74, 76}) scale(os2 + field);  // average width, typo and win measures
+  }
+  return font;
 }
 
 }  // namespace tervalo::testing

@@ -13,11 +13,13 @@
 
 #include "platform/font/gdi_font.h"
 #include "tests/platform/font_files.h"
+#include "tests/support/private_fonts.h"
 
 namespace {
 
 using namespace tervalo::platform;
 using tervalo::testing::FontFolder;
+using tervalo::testing::ReadFileBytes;
 
 constexpr const char* kGothic = "ＭＳ ゴシック";  // Shift-JIS in the program, as the engine passes it
 
@@ -74,7 +76,13 @@ Reference RenderWithFreeType(HFONT font, uint32_t unicode, bool gray) {
   return r;
 }
 
-TEST(GdiFontTest, FacesAreMatchedOnlyWhenTheMachineHasThem) {
+// Tests that limit fonts to a folder of their own give the test fonts back, whatever ended them.
+class GdiFontTest : public ::testing::Test {
+ protected:
+  void TearDown() override { UseFontFolderOnly(nullptr); }
+};
+
+TEST_F(GdiFontTest, FacesAreMatchedOnlyWhenTheMachineHasThem) {
   struct Case {
     const char* face;
     int char_set;
@@ -85,7 +93,7 @@ TEST(GdiFontTest, FacesAreMatchedOnlyWhenTheMachineHasThem) {
       {"No Such Face", SHIFTJIS_CHARSET, nullptr},
       {kGothic, SHIFTJIS_CHARSET, "gothic"},      // Japanese monospace
       {kGothic, DEFAULT_CHARSET, "gothic"},
-      {kGothic, HANGEUL_CHARSET, nullptr},        // no Korean face on this machine
+      {kGothic, HANGEUL_CHARSET, nullptr},        // no Korean face among the test fonts
       {nullptr, DEFAULT_CHARSET, ""},             // whatever fontconfig calls monospace
   };
   for (const Case& c : cases) {
@@ -100,7 +108,7 @@ TEST(GdiFontTest, FacesAreMatchedOnlyWhenTheMachineHasThem) {
   }
 }
 
-TEST(GdiFontTest, MetricsComeFromTheFontsTables) {
+TEST_F(GdiFontTest, MetricsComeFromTheFontsTables) {
   HFONT font = Make(16, "IPAGothic");
   ASSERT_NE(font, nullptr);
   FT_Library library = nullptr;
@@ -131,7 +139,7 @@ TEST(GdiFontTest, MetricsComeFromTheFontsTables) {
   DeleteFont(font);
 }
 
-TEST(GdiFontTest, GlyphsEqualFreeTypesRenderingOfTheMatchedFile) {
+TEST_F(GdiFontTest, GlyphsEqualFreeTypesRenderingOfTheMatchedFile) {
   struct Case {
     unsigned code;     // GDI code: Shift-JIS bytes
     uint32_t unicode;  // what it stands for
@@ -163,7 +171,7 @@ TEST(GdiFontTest, GlyphsEqualFreeTypesRenderingOfTheMatchedFile) {
   }
 }
 
-TEST(GdiFontTest, LevelsRoundCoverageToSeventeenSteps) {
+TEST_F(GdiFontTest, LevelsRoundCoverageToSeventeenSteps) {
   // The grey rule at its edges and midpoints, through a glyph whose coverage FreeType reports.
   HFONT font = Make(24, kGothic);
   Dc dc(font);
@@ -181,7 +189,7 @@ TEST(GdiFontTest, LevelsRoundCoverageToSeventeenSteps) {
   DeleteFont(font);
 }
 
-TEST(GdiFontTest, MissingCharactersGiveTheMissingGlyphAndSpacesAreEmpty) {
+TEST_F(GdiFontTest, MissingCharactersGiveTheMissingGlyphAndSpacesAreEmpty) {
   HFONT font = Make(16, kGothic);
   Dc dc(font);
   auto bits_of = [&](unsigned code, GLYPHMETRICS* gm) {
@@ -206,7 +214,7 @@ TEST(GdiFontTest, MissingCharactersGiveTheMissingGlyphAndSpacesAreEmpty) {
   DeleteFont(font);
 }
 
-TEST(GdiFontTest, CallsWithoutAFontOrWithBadArgumentsFail) {
+TEST_F(GdiFontTest, CallsWithoutAFontOrWithBadArgumentsFail) {
   HFONT font = Make(16, kGothic);
   GLYPHMETRICS gm{};
   TEXTMETRICA tm{};
@@ -227,7 +235,7 @@ TEST(GdiFontTest, CallsWithoutAFontOrWithBadArgumentsFail) {
   DeleteFont(font);
 }
 
-TEST(GdiFontTest, AFolderOfBrokenOrBitmapFontsIsAllThereIs) {
+TEST_F(GdiFontTest, AFolderOfBrokenOrBitmapFontsIsAllThereIs) {
   FontFolder folder;
   std::string ipa = tervalo::testing::ReadFileBytes("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf");
   ASSERT_GT(ipa.size(), 100000u);
@@ -269,6 +277,49 @@ TEST(GdiFontTest, AFolderOfBrokenOrBitmapFontsIsAllThereIs) {
   HFONT back = Make(16, kGothic);
   EXPECT_NE(back, nullptr);
   DeleteFont(back);
+}
+
+TEST_F(GdiFontTest, ADamagedEmSizeCannotMakeGlyphsOrCellsBeyondTheSizeAskedFor) {
+  // Before, a face whose em had shrunk 2048 -> 16 rasterised each glyph up to 128 times the size asked for.
+  std::string known = ReadFileBytes(test_support::PrivateFontFolder() + "/" + test_support::kKnownGothicFile);
+  ASSERT_GT(known.size(), 100000u);
+  const unsigned codes[] = {'A', 'W', 'g', 0x82A0 /* あ */, 0x8ABF /* 漢 */};
+  for (bool measures_too : {false, true}) {
+    FontFolder folder;
+    std::string damaged = tervalo::testing::WithUnitsPerEm(known, 16, measures_too);
+    ASSERT_EQ(damaged.size(), known.size());
+    folder.Write("damaged.ttf", damaged);
+    UseFontFolderOnly(folder.path().c_str());
+    for (int height : {16, -16, 24, -40}) {
+      SCOPED_TRACE(testing::Message() << "height " << height << " measures too " << measures_too);
+      HFONT font = Make(height, "IPAGothic");
+      ASSERT_NE(font, nullptr);
+      int reach = 4 * std::abs(height);
+      Dc dc(font);
+      TEXTMETRICA tm{};
+      ASSERT_EQ(GetTextMetricsA(dc.dc, &tm), 1);
+      EXPECT_LE(tm.tmHeight, 2 * reach);
+      EXPECT_LE(tm.tmMaxCharWidth, reach);
+      EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
+      for (unsigned code : codes) {
+        for (unsigned format : {GGO_BITMAP, GGO_GRAY4_BITMAP}) {
+          GLYPHMETRICS gm{};
+          uint32_t size = GetGlyphOutlineA(dc.dc, code, format, &gm, 0, nullptr, nullptr);
+          ASSERT_NE(size, GDI_ERROR) << std::hex << code;
+          EXPECT_LE(gm.gmBlackBoxX, static_cast<unsigned>(2 * reach)) << std::hex << code;
+          EXPECT_LE(gm.gmBlackBoxY, static_cast<unsigned>(2 * reach)) << std::hex << code;
+          EXPECT_LE(std::abs(gm.gmptGlyphOrigin.x), reach);
+          EXPECT_LE(std::abs(gm.gmptGlyphOrigin.y), reach);
+          EXPECT_LE(std::abs(gm.gmCellIncX), reach);
+          std::vector<uint8_t> bits(size);
+          if (size > 0) {
+            EXPECT_EQ(GetGlyphOutlineA(dc.dc, code, format, &gm, size, bits.data(), nullptr), size);
+          }
+        }
+      }
+      DeleteFont(font);
+    }
+  }
 }
 
 }  // namespace

@@ -61,13 +61,25 @@ class OpenDecoder {
   int result_ = -1;
 };
 
+// Each decoder test starts with every decoder allowed and leaves them so, whatever it masked before an
+// assertion ended it.
+class DecoderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetSoundDecoderMask(0); }
+  void TearDown() override { SetSoundDecoderMask(0); }
+};
+class WaveDecoder : public DecoderTest {};
+class CompressedWaveDecoder : public DecoderTest {};
+class Mp3Decoder : public DecoderTest {};
+class OggDecoder : public DecoderTest {};
+
 std::vector<int16_t> Tail(const std::vector<int16_t>& samples, size_t from) {
   return std::vector<int16_t>(samples.begin() + static_cast<long>(std::min(from, samples.size())), samples.end());
 }
 
 }  // namespace
 
-TEST(WaveDecoder, PcmWholeInPiecesAndAfterSeeks) {
+TEST_F(WaveDecoder, PcmWholeInPiecesAndAfterSeeks) {
   std::vector<int16_t> signal = TestSignal(30000, 2, 22050);
   std::vector<uint8_t> bext = {'b', 'e', 'x', 't', 3, 0, 0, 0, 1, 2, 3, 0};
   std::vector<uint8_t> junk = {'j', 'u', 'n', 'k', 1, 0, 0, 0, 9, 0};
@@ -91,7 +103,7 @@ TEST(WaveDecoder, PcmWholeInPiecesAndAfterSeeks) {
   EXPECT_EQ(d.Rest(), Tail(signal, 12345 * 2));
 }
 
-TEST(WaveDecoder, SmallSeeksAreIgnoredFromSixteenBytesOn) {
+TEST_F(WaveDecoder, SmallSeeksAreIgnoredFromSixteenBytesOn) {
   std::vector<int16_t> signal = TestSignal(1000, 1, 8000);
   OpenDecoder d(MakeWave(PcmFormatBody(1, 8000, 16), SamplesToBytes(signal)));
   ASSERT_EQ(d.result(), 0);
@@ -106,7 +118,7 @@ TEST(WaveDecoder, SmallSeeksAreIgnoredFromSixteenBytesOn) {
   EXPECT_EQ(next[0], signal[59]);
 }
 
-TEST(WaveDecoder, SixteenByteFormatTakesBitsFromBlockAlign) {
+TEST_F(WaveDecoder, SixteenByteFormatTakesBitsFromBlockAlign) {
   std::vector<uint8_t> body = PcmFormatBody(1, 11025, 8);
   body[14] = 12;  // a wrong bits field
   OpenDecoder d(MakeWave(body, {0, 128, 255, 7}));
@@ -115,7 +127,7 @@ TEST(WaveDecoder, SixteenByteFormatTakesBitsFromBlockAlign) {
   EXPECT_EQ(d.get()->pcm_format.cbSize, 0);
 }
 
-TEST(WaveDecoder, BadFilesAreRefusedOrCutShort) {
+TEST_F(WaveDecoder, BadFilesAreRefusedOrCutShort) {
   std::vector<uint8_t> data = SamplesToBytes(TestSignal(100, 2, 8000));
   struct Case {
     const char* name;
@@ -197,7 +209,7 @@ std::vector<uint8_t> ExtensibleFormatBody(int channels, int rate, int bits, uint
 
 }  // namespace
 
-TEST(WaveDecoder, AnyChunksBeforeTheFormatAreWalkedOver) {
+TEST_F(WaveDecoder, AnyChunksBeforeTheFormatAreWalkedOver) {
   std::vector<int16_t> signal = TestSignal(2000, 2, 11025);
   std::vector<uint8_t> plain = MakeWave(PcmFormatBody(2, 11025, 16), SamplesToBytes(signal));
   std::vector<uint8_t> info = Chunk("INFO", {'T', 'u', 'm', 'b', 'l', 'e', 0});
@@ -227,7 +239,7 @@ TEST(WaveDecoder, AnyChunksBeforeTheFormatAreWalkedOver) {
   EXPECT_EQ(past.result(), -1);
 }
 
-TEST(WaveDecoder, ExtensiblePcmIsPcm) {
+TEST_F(WaveDecoder, ExtensiblePcmIsPcm) {
   struct Case {
     int channels, bits;
   };
@@ -273,7 +285,7 @@ TEST(WaveDecoder, ExtensiblePcmIsPcm) {
   SetSoundDecoderMask(0);
 }
 
-TEST(CompressedWaveDecoder, EachFormatMatchesLibsndfileWholeAndAfterSeeks) {
+TEST_F(CompressedWaveDecoder, EachFormatMatchesLibsndfileWholeAndAfterSeeks) {
   SndFile sndfile;
   if (!sndfile.ok()) GTEST_SKIP() << "libsndfile is not installed";
   struct Case {
@@ -306,7 +318,7 @@ TEST(CompressedWaveDecoder, EachFormatMatchesLibsndfileWholeAndAfterSeeks) {
   }
 }
 
-TEST(Mp3Decoder, FrameHeaderSizesAndRates) {
+TEST_F(Mp3Decoder, FrameHeaderSizesAndRates) {
   struct Case {
     uint8_t b1, b2, b3;
     int frame_bytes, kbps, rate, channels, samples;
@@ -339,7 +351,7 @@ TEST(Mp3Decoder, FrameHeaderSizesAndRates) {
   EXPECT_EQ(ParseMpegAudioHeader(&header, bad_rate), -1);
 }
 
-TEST(Mp3Decoder, MatchesMpg123AndSkipsTags) {
+TEST_F(Mp3Decoder, MatchesMpg123AndSkipsTags) {
   Mp3Encoder lame;
   if (!lame.ok()) GTEST_SKIP() << "libmp3lame is not installed";
   std::vector<uint8_t> mp3 = lame.Encode(TestSignal(30000, 1, 22050), 1, 22050, 64);
@@ -405,7 +417,7 @@ std::vector<int16_t> Chirp(int frames, int channels, int rate) {
 
 // An MP3 whose encoder wrote its Info frame plays exactly its source's length, starting on time; a loop has
 // no gap, and the size reported before decoding is what comes out.
-TEST(Mp3Decoder, InfoTagMakesItGapless) {
+TEST_F(Mp3Decoder, InfoTagMakesItGapless) {
   Mp3Encoder lame;
   if (!lame.ok()) GTEST_SKIP() << "libmp3lame is not installed";
   struct Case {
@@ -439,7 +451,7 @@ TEST(Mp3Decoder, InfoTagMakesItGapless) {
   }
 }
 
-TEST(Mp3Decoder, JunkIsRefused) {
+TEST_F(Mp3Decoder, JunkIsRefused) {
   std::vector<uint8_t> junk(5000);
   uint32_t x = 99;
   for (auto& b : junk) b = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
@@ -454,7 +466,7 @@ TEST(Mp3Decoder, JunkIsRefused) {
 }
 
 // Random bytes hold a frame sync word every few hundred bytes: one header alone must not make them a sound.
-TEST(Mp3Decoder, RandomBytesAreNeverAStream) {
+TEST_F(Mp3Decoder, RandomBytesAreNeverAStream) {
   int accepted = 0;
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     std::vector<uint8_t> junk(4096);
@@ -467,7 +479,7 @@ TEST(Mp3Decoder, RandomBytesAreNeverAStream) {
 }
 
 // A stream is several chained frames of one version, layer and rate, or all of a short one up to the end.
-TEST(Mp3Decoder, AStreamIsChainedConsistentFrames) {
+TEST_F(Mp3Decoder, AStreamIsChainedConsistentFrames) {
   auto frame = [](uint8_t rate_bits) {  // MPEG-1 Layer III, 128 kbit/s, stereo, silent
     std::vector<uint8_t> f = {0xFF, 0xFB, static_cast<uint8_t>(0x90 | rate_bits), 0x00};
     f.resize(rate_bits == 0 ? 417 : 384, 0);  // 44100 Hz or 48000 Hz
@@ -503,7 +515,7 @@ TEST(Mp3Decoder, AStreamIsChainedConsistentFrames) {
   }
 }
 
-TEST(OggDecoder, MatchesVorbisfileWholeAndAfterSeeks) {
+TEST_F(OggDecoder, MatchesVorbisfileWholeAndAfterSeeks) {
   std::vector<uint8_t> ogg = EncodeVorbis(TestSignal(50000, 2, 22050), 2, 22050);
   if (ogg.empty()) GTEST_SKIP() << "libvorbisenc is not installed";
   int64_t total_frames = 0;
@@ -532,7 +544,7 @@ TEST(OggDecoder, MatchesVorbisfileWholeAndAfterSeeks) {
 
 // The last page's granule position is the stream's claimed length: set far beyond what the pages hold, it
 // must not size the whole-sound block, which grows with what is really decoded.
-TEST(OggDecoder, AClaimedLengthDoesNotSizeTheWholeSound) {
+TEST_F(OggDecoder, AClaimedLengthDoesNotSizeTheWholeSound) {
   std::vector<uint8_t> ogg = EncodeVorbis(TestSignal(40000, 2, 48000), 2, 48000);
   if (ogg.empty()) GTEST_SKIP() << "libvorbisenc is not installed";
   size_t last = 0;
@@ -565,7 +577,7 @@ TEST(OggDecoder, AClaimedLengthDoesNotSizeTheWholeSound) {
   FreeTrackedMemory(pcm);
 }
 
-TEST(OggDecoder, BrokenPagesEndTheSoundWithoutGarbage) {
+TEST_F(OggDecoder, BrokenPagesEndTheSoundWithoutGarbage) {
   std::vector<uint8_t> ogg = EncodeVorbis(TestSignal(40000, 1, 16000), 1, 16000);
   if (ogg.empty()) GTEST_SKIP() << "libvorbisenc is not installed";
   // Damage a page in the middle and cut the last bytes off.
