@@ -9,6 +9,9 @@ export SDL_AUDIODRIVER=dummy
 # The game's tests find data/ here: a compiler cache with a base folder makes __FILE__ relative.
 export TERVALO_SOURCE_DIR="$PWD"
 
+echo "== checking the floors: includes go down, never up"
+scripts/check_layers.py
+
 echo "== installing missing packages"
 scripts/install-deps.sh
 
@@ -71,14 +74,14 @@ with_display() {
 }
 
 # ThreadSanitizer over the test programs that run threads: the file worker, the sound feeder, the audio
-# callback path and the engine's start/end cycles. Reports inside SDL's and Mesa's own code may be
+# callback path, the engine's start/end cycles and the network tests' peer threads. Reports inside SDL's and Mesa's own code may be
 # suppressed (scripts/tsan.supp, each with its reason); any other report fails the run.
 run_thread_suite() {
   # ignore_noninstrumented_modules: allocations and copies inside system libraries that synchronise through
   # their own futexes (GLib, GStreamer) are not this program's accesses.
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$PWD/scripts/tsan.supp" \
     run_suite build-tsan "" -DTERVALO_SANITIZE_KIND=thread -DTERVALO_WERROR=ON -DTERVALO_BENCH=OFF \
-    "-DTERVALO_TEST_FOLDERS=core;file;platform;sound"
+    "-DTERVALO_TEST_FOLDERS=core;file;platform;sound;network"
 }
 
 # Every fuzz target for a short fixed time from its seeds (clang, libFuzzer, ASan+UBSan); any crash, leak,

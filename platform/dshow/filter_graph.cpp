@@ -22,6 +22,39 @@ namespace {
 
 // Prerolling a file takes far less; past this the graph counts as not buildable.
 constexpr GstClockTime kPrerollLimit = 10 * GST_SECOND;
+constexpr GstClockTime kPrerollStep = 100 * GST_MSECOND;
+// How long pulling that stopped with no stream is given to bring an answer before the graph fails.
+constexpr GstClockTime kStoppedGrace = GST_SECOND;
+
+// decodebin drops an error that a demuxer raises while decodebin is still activating it, and a demuxer
+// that pulls starts its streaming thread inside that activation: a damaged file can thus stop the demuxer
+// with nothing said, and the pipeline neither prerolls nor fails. It shows as pulling tasks that have all
+// stopped (typefind stops its own when the demuxer takes over) before any stream appeared.
+bool PullingStopped(GstElement* pipeline) {
+  bool running = false, paused = false;
+  GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(pipeline));
+  GValue element = G_VALUE_INIT;
+  while (!running && gst_iterator_next(elements, &element) == GST_ITERATOR_OK) {
+    GstIterator* pads = gst_element_iterate_sink_pads(GST_ELEMENT(g_value_get_object(&element)));
+    GValue item = G_VALUE_INIT;
+    while (!running && gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+      GstPad* pad = GST_PAD(g_value_get_object(&item));
+      GST_OBJECT_LOCK(pad);
+      bool pulling = GST_PAD_MODE(pad) == GST_PAD_MODE_PULL;
+      GST_OBJECT_UNLOCK(pad);
+      GstTaskState state = pulling ? gst_pad_get_task_state(pad) : GST_TASK_STOPPED;
+      running = state == GST_TASK_STARTED;
+      paused = paused || state == GST_TASK_PAUSED;
+      g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(pads);
+    g_value_reset(&element);
+  }
+  g_value_unset(&element);
+  gst_iterator_free(elements);
+  return paused && !running;
+}
 
 // A mapped GStreamer buffer shown to a filter as a sample.
 class BufferSample : public IMediaSample {
@@ -309,10 +342,19 @@ class FilterGraph : public IGraphBuilder {
   bool WaitForPreroll() {
     GstBus* bus = gst_element_get_bus(pipeline_);
     bool ok = false;
-    for (;;) {
+    GstClockTime waited = 0;
+    GstClockTime stopped_for = 0;
+    while (waited < kPrerollLimit && stopped_for < kStoppedGrace) {
       GstMessage* message = gst_bus_timed_pop_filtered(
-          bus, kPrerollLimit, static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
-      if (message == nullptr) break;
+          bus, kPrerollStep, static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
+      if (message == nullptr) {
+        waited += kPrerollStep;
+        EnterCriticalSection(&lock_);
+        bool streams = branch_head_ != nullptr;
+        LeaveCriticalSection(&lock_);
+        stopped_for = !streams && PullingStopped(pipeline_) ? stopped_for + kPrerollStep : 0;
+        continue;
+      }
       GstMessageType type = GST_MESSAGE_TYPE(message);
       gst_message_unref(message);
       if (type == GST_MESSAGE_ASYNC_DONE) ok = true;

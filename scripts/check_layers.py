@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+# check_layers.py -- fails when an #include "..." of engine/, platform/ or game/ reaches up a floor.
+"""Reads every quoted #include of engine/, platform/ and game/ and checks it against the floors below.
+
+An include may go down, or sideways only along an edge listed in SIDEWAYS; never up. platform/ includes
+nothing of engine/ (it is the ground floor), and the game includes only engine/tervalo.h. Core's start, end
+and per-frame steps are the one allowed upward call: the files in CORE_STEPS may include any subsystem's
+entry points. KNOWN_EXCEPTIONS lists the upward includes still waiting for a mend, each with the issue it
+waits for; an exception that no longer occurs fails the check too, so the list only shrinks.
+
+  scripts/check_layers.py            check; one line per fault on stderr, exit 1 on any
+  scripts/check_layers.py --map      also print the rooms (files, lines) and the include edges between them
+  scripts/check_layers.py --root DIR check another checkout
+"""
+import argparse
+import collections
+import os
+import re
+import sys
+
+# The floors, from the ground up. Rooms on one floor do not see each other unless SIDEWAYS says so.
+FLOORS = [
+    ["platform"],
+    ["core"],
+    ["file"],
+    ["image"],
+    ["softrender"],
+    ["sound", "input", "network"],
+    ["graphics"],
+    ["font", "movie"],
+    ["tervalo.h"],
+    ["game"],
+]
+
+# Sideways edges (from, to) allowed within a floor. None: sound, input and network each stand on the
+# platform alone, and font and movie each draw through graphics alone; an edge between two of them would
+# tie the rooms' start order and their tests together. A new edge is added here, in review, with its reason.
+SIDEWAYS = set()
+
+# Core's start, end and per-frame steps: they call every subsystem through its own entry points.
+CORE_STEPS = {
+    "engine/core/startup.cpp": "the start-up sequence starts each subsystem",
+    "engine/core/shutdown.cpp": "the end sequence ends each subsystem",
+    "engine/core/frame_events.cpp": "the per-frame step runs each subsystem's frame work",
+    "engine/core/window_proc.cpp": "the window procedure hands each message to the subsystem it is for",
+    "engine/core/window_mode.cpp": "a change of screen mode ends and restarts the screen",
+}
+
+# Upward includes waiting for a mend: (including file, included file) -> the issue it waits for.
+KNOWN_EXCEPTIONS = {
+    # The Windows-shaped types still live in the engine.
+    ("platform/window/window.h", "engine/core/rect.h"): "issue 23: RECT and POINT move into platform/",
+    ("platform/dshow/dshow.h", "engine/core/rect.h"): "issue 23: RECT and POINT move into platform/",
+    ("platform/dshow/dshow.h", "engine/image/graph_image.h"): "issue 23: BITMAPINFO moves into platform/",
+    ("platform/input/key_mapping.cpp", "engine/input/key_codes.h"): "issue 23: the key codes move into platform/",
+    ("engine/tervalo.h", "platform/kernel/clock.h"): "issue 23: the public header shows only what a game calls",
+    # Core reaching into the rooms above it outside its start, end and frame steps.
+    ("engine/core/graphics_link.h", "engine/graphics/device/device_restore.h"): "issue 23: the shim goes",
+    ("engine/core/graphics_link.h", "engine/graphics/soft/soft_screen.h"): "issue 23: the shim goes",
+    ("engine/core/layered_image.cpp", "engine/graphics/draw_state.h"): "issue 23: the layered image moves to graphics",
+    ("engine/core/layered_image.cpp", "engine/graphics/screen_info.h"): "issue 23: the layered image moves to graphics",
+    ("engine/core/layered_image.cpp", "engine/image/convert_pixels.h"): "issue 23: the layered image moves to graphics",
+    ("engine/core/layered_image.cpp", "engine/image/graph_image.h"): "issue 23: the layered image moves to graphics",
+    ("engine/core/layered_image.h", "engine/image/color_layout.h"): "issue 23: the layered image moves to graphics",
+    ("engine/core/main_window.cpp", "engine/graphics/graphics_state.h"): "issue 23: core asks through entry points",
+    ("engine/core/main_window.cpp", "engine/graphics/screen_info.h"): "issue 23: core asks through entry points",
+    ("engine/core/main_window.cpp", "engine/input/text_entry.h"): "issue 23: core asks through entry points",
+    ("engine/core/screen_log.cpp", "engine/font/font.h"): "issue 23: the on-screen log moves to font",
+    ("engine/core/screen_log.cpp", "engine/font/font_state.h"): "issue 23: the on-screen log moves to font",
+    ("engine/core/screen_log.cpp", "engine/graphics/draw_target.h"): "issue 23: the on-screen log moves to font",
+    ("engine/core/screen_log.cpp", "engine/graphics/screen_info.h"): "issue 23: the on-screen log moves to font",
+    ("engine/core/window_helpers.h", "engine/file/file_table.h"): "issue 23: the date record moves into core",
+    # Lower rooms calling up into graphics, and graphics calling up into font and movie.
+    ("engine/image/memimg.cpp", "engine/graphics/screen_info.h"): "issue 23: the screen depth reaches image from below",
+    ("engine/input/text_entry_system.cpp", "engine/graphics/draw_target.h"): "issue 23: an include nothing uses",
+    ("engine/graphics/device/device_restore.cpp", "engine/font/font_system.h"): "issue 23: font registers a reset hook",
+    ("engine/graphics/graphics_system.cpp", "engine/font/font.h"): "issue 23: font registers a reset hook",
+    ("engine/graphics/graphics_system.cpp", "engine/font/font_system.h"): "issue 23: font registers a reset hook",
+    ("engine/graphics/draw_functions.cpp", "engine/movie/movie.h"): "issue 23: movie registers its graph hooks",
+    ("engine/graphics/graph_movie.cpp", "engine/movie/movie.h"): "issue 23: movie registers its graph hooks",
+    ("engine/graphics/graph_movie.cpp", "engine/movie/theora_decoder.h"): "issue 23: movie registers its graph hooks",
+    ("engine/graphics/graph_table.cpp", "engine/movie/movie.h"): "issue 23: movie registers its graph hooks",
+}
+
+SOURCE_SUFFIXES = (".h", ".cpp")
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def room_of(path):
+    """The room of a repository-relative path, or None outside engine/, platform/ and game/."""
+    parts = path.split("/")
+    if parts[0] in ("platform", "game"):
+        return parts[0]
+    if parts[0] == "engine":
+        return "tervalo.h" if len(parts) == 2 else parts[1]
+    return None
+
+
+def floor_of(room):
+    for level, rooms in enumerate(FLOORS):
+        if room in rooms:
+            return level
+    return None
+
+
+def source_files(root):
+    for top in ("platform", "engine", "game"):
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            for name in sorted(files):
+                if name.endswith(SOURCE_SUFFIXES):
+                    yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
+
+
+def resolve(root, including, target):
+    """An include is looked up beside the including file first, then from the repository root."""
+    beside = os.path.normpath(os.path.join(os.path.dirname(including), target)).replace(os.sep, "/")
+    if os.path.isfile(os.path.join(root, beside)):
+        return beside
+    if os.path.isfile(os.path.join(root, target)):
+        return os.path.normpath(target).replace(os.sep, "/")
+    return None  # generated at build time, or a system header written with quotes
+
+
+def includes_of(root):
+    """(including file, line number, included file) for every quoted include that names a repository file."""
+    for path in source_files(root):
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
+            for number, line in enumerate(source, 1):
+                match = INCLUDE.match(line)
+                if match:
+                    target = resolve(root, path, match.group(1))
+                    if target is not None:
+                        yield path, number, target
+
+
+def fault_of(path, target):
+    """Why the include of target by path breaks the floors, or None when it is allowed."""
+    source_room, target_room = room_of(path), room_of(target)
+    if target_room is None:
+        return "includes %s, outside engine/ and platform/" % target
+    if source_room == target_room:
+        return None
+    if source_room == "game":
+        return None if target == "engine/tervalo.h" else "the game includes only engine/tervalo.h"
+    if source_room == "tervalo.h" and target_room == "platform":
+        return "the public header shows the game nothing of platform/"
+    source_floor, target_floor = floor_of(source_room), floor_of(target_room)
+    if target_floor < source_floor:
+        return None
+    if target_floor == source_floor:
+        if (source_room, target_room) in SIDEWAYS:
+            return None
+        return "%s and %s share a floor with no sideways edge listed" % (source_room, target_room)
+    if source_room == "core" and path in CORE_STEPS:
+        return None
+    return "%s (floor %d) reaches up into %s (floor %d)" % (source_room, source_floor, target_room, target_floor)
+
+
+def check(root, exceptions=None):
+    """Fault lines for every disallowed include and every listed exception that no longer occurs."""
+    exceptions = KNOWN_EXCEPTIONS if exceptions is None else exceptions
+    faults, seen = [], set()
+    for path, number, target in includes_of(root):
+        why = fault_of(path, target)
+        if why is None:
+            continue
+        if (path, target) in exceptions:
+            seen.add((path, target))
+            continue
+        faults.append("%s:%d: %s" % (path, number, why))
+    for path, target in sorted(set(exceptions) - seen):
+        faults.append("%s: the exception for %s is no longer needed: take it off the list" % (path, target))
+    return faults
+
+
+def print_map(root):
+    lines, files = collections.Counter(), collections.Counter()
+    for path in source_files(root):
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
+            lines[room_of(path)] += sum(1 for _ in source)
+        files[room_of(path)] += 1
+    edges = collections.Counter()
+    for path, _, target in includes_of(root):
+        if room_of(path) != room_of(target):
+            edges[(room_of(path), room_of(target))] += 1
+    for level in reversed(range(len(FLOORS))):
+        for room in FLOORS[level]:
+            out = ", ".join("%s %d" % (b, n) for (a, b), n in sorted(edges.items()) if a == room)
+            print("floor %d  %-10s %4d files %6d lines  -> %s" % (level, room, files[room], lines[room], out or "-"))
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Checks that includes go down the floors, never up.")
+    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    parser.add_argument("--map", action="store_true", help="print the rooms and the edges between them")
+    args = parser.parse_args()
+    root = os.path.abspath(args.root)
+    if not os.path.isdir(os.path.join(root, "engine")):
+        print("check_layers: no engine/ folder under %s" % root, file=sys.stderr)
+        return 2
+    if args.map:
+        print_map(root)
+    faults = check(root)
+    for fault in faults:
+        print(fault, file=sys.stderr)
+    if faults:
+        print("check_layers: %d include(s) break the floors (see the list at the top of %s)"
+              % (len(faults), os.path.relpath(__file__, root)), file=sys.stderr)
+        return 1
+    print("check_layers: every include goes down or along a listed edge (%d known exception(s))"
+          % len(KNOWN_EXCEPTIONS))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
