@@ -3,7 +3,6 @@
 
 #include "engine/core/frame_events.h"
 #include "engine/core/graphics_link.h"
-#include "engine/graphics/device/d3d_device.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
@@ -13,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/system_state.h"
 #include "engine/core/window_helpers.h"
+#include "engine/graphics/window_events.h"
 #include "platform/kernel/clock.h"
 #include "platform/window/tool_bar.h"
 
@@ -250,7 +250,7 @@ int UpdateMenuAutoDisplay() {
   int y = 0;
   ReadMousePosition(nullptr, &y);
   WindowRunState& run = g_SystemState.run;
-  if (g_GraphicsState.hardware_mode != 0) {
+  if (IsDeviceRendering()) {
     // The device shows the attached menu in its dialog-box mode.
     if (g_SystemState.settings.menu != nullptr && run.menu_attached == 0) {
       SetMenu(g_SystemState.main_window, g_SystemState.settings.menu);
@@ -260,7 +260,7 @@ int UpdateMenuAutoDisplay() {
     return 0;
   }
   run.menu_auto_show_counter = y < 60 ? 1 : 0;
-  RefreshDeviceDialogBoxMode(0);
+  RefreshMenuDialogMode(0);
   SetMouseCursorVisible(run.cursor_wanted);
   SetMenuBarVisible(g_SystemState.settings.menu_hidden != 0 ? 0 : 1);
   return 0;

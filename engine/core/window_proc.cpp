@@ -10,13 +10,11 @@
 #include "engine/core/tracked_memory.h"
 #include "engine/core/window_helpers.h"
 #include "engine/core/window_mode.h"
-#include "engine/graphics/device/d3d_device.h"
-#include "engine/graphics/device/device_record.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_info.h"
-#include "engine/graphics/device/vertex_batch.h"
+#include "engine/graphics/window_events.h"
 #include "engine/input/input_system.h"
 #include "engine/input/joypad_vibration.h"
 #include "engine/input/text_entry.h"
@@ -76,10 +74,7 @@ void HandleActivation(HWND window, WPARAM wParam) {
       run.full_screen_lost = 0;
       ResumeAllMovies();
     } else {
-      if (g_GraphicsState.hardware_mode != 0 && Device() != nullptr) {
-        EndDeviceScene();
-        if (PresentScreen() != 0) RecoverGraphicsDevice();
-      }
+      ReshowScreenAfterActivation();
       if (settings.run_always == 0) {
         ResumeAllMovies();
       }
@@ -88,7 +83,7 @@ void HandleActivation(HWND window, WPARAM wParam) {
   } else {
     bool finished = false;
     if (g_SystemState.window_mode == 0) {
-      if (g_SystemState.info.os_version_code >= 264 || g_GraphicsState.hardware_mode == 0) {
+      if (g_SystemState.info.os_version_code >= 264 || !IsDeviceRendering()) {
         ChangeDisplaySettingsA(nullptr);
         ShowWindow(window, SW_MINIMIZE);
       }
@@ -162,15 +157,15 @@ void HandlePaint(HWND window) {
 // A full-screen device shows a menu only in its dialog-box mode, entered while the mouse is over the menu.
 void ShowFullScreenMenuOverDevice(int hit) {
   WindowRunState& run = g_SystemState.run;
-  if (g_GraphicsState.hardware_mode == 0 || g_SystemState.window_mode != 0 || g_SystemState.settings.menu == nullptr)
+  if (!IsDeviceRendering() || g_SystemState.window_mode != 0 || g_SystemState.settings.menu == nullptr)
     return;
   if ((hit == HTMENU || hit == HTCAPTION) && run.menu_auto_show_counter < 5) {
-    SwitchDeviceDialogBoxMode(1);
+    SwitchMenuDialogMode(1);
     DrawMenuBar(g_SystemState.main_window);
     ++run.menu_auto_show_counter;
     SetMouseCursorVisible(-1);
   } else if (hit != 0 && run.menu_auto_show_counter > 0) {
-    SwitchDeviceDialogBoxMode(0);
+    SwitchMenuDialogMode(0);
     run.menu_auto_show_counter = 0;
   }
 }
@@ -339,7 +334,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       HandleDisplayChange(window, wParam, lParam);
       break;
     case WM_NCHITTEST:
-      if (g_GraphicsState.hardware_mode != 0 && g_SystemState.window_mode == 0) {
+      if (IsDeviceRendering() && g_SystemState.window_mode == 0) {
         int y = static_cast<int16_t>(HighWord(static_cast<uintptr_t>(lParam)));
         if (y >= 0 && y <= 7) return HTMENU;
       }
