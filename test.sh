@@ -17,7 +17,7 @@ scripts/install-deps.sh
 
 # Tests that open a real window: one X server's focus can't be shared, and the GL driver's
 # compiler does not run under the sanitizers, so they run alone and only in the Release build.
-window_suites='DisplayTest|ScreenshotTest|OffscreenWindowTest|D3D9WindowTest|LayeredWindowTest|WindowIconTest|FullScreenWindowTest'
+window_suites='DisplayTest|ScreenshotTest|OffscreenWindowTest|D3D9WindowTest|LayeredWindowTest|WindowIconTest|FullScreenWindowTest|WindowPaintTest'
 window_tests="^($window_suites)\\."
 
 # A compiler cache, where the machine has one, makes rebuilds of several work trees cheap.

@@ -70,16 +70,9 @@ KNOWN_EXCEPTIONS = {
     ("engine/core/screen_log.cpp", "engine/graphics/draw_target.h"): "issue 23: the on-screen log moves to font",
     ("engine/core/screen_log.cpp", "engine/graphics/screen_info.h"): "issue 23: the on-screen log moves to font",
     ("engine/core/window_helpers.h", "engine/file/file_table.h"): "issue 23: the date record moves into core",
-    # Lower rooms calling up into graphics, and graphics calling up into font and movie.
+    # Lower rooms calling up into graphics.
     ("engine/image/memimg.cpp", "engine/graphics/screen_info.h"): "issue 23: the screen depth reaches image from below",
     ("engine/input/text_entry_system.cpp", "engine/graphics/draw_target.h"): "issue 23: an include nothing uses",
-    ("engine/graphics/device/device_restore.cpp", "engine/font/font_system.h"): "issue 23: font registers a reset hook",
-    ("engine/graphics/graphics_system.cpp", "engine/font/font.h"): "issue 23: font registers a reset hook",
-    ("engine/graphics/graphics_system.cpp", "engine/font/font_system.h"): "issue 23: font registers a reset hook",
-    ("engine/graphics/draw_functions.cpp", "engine/movie/movie.h"): "issue 23: movie registers its graph hooks",
-    ("engine/graphics/graph_movie.cpp", "engine/movie/movie.h"): "issue 23: movie registers its graph hooks",
-    ("engine/graphics/graph_movie.cpp", "engine/movie/theora_decoder.h"): "issue 23: movie registers its graph hooks",
-    ("engine/graphics/graph_table.cpp", "engine/movie/movie.h"): "issue 23: movie registers its graph hooks",
 }
 
 SOURCE_SUFFIXES = (".h", ".cpp")

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "engine/core/graphics_link.h"
+#include "engine/font/font_graphics_hooks.h"
 #include "engine/graphics/display_modes.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
@@ -15,6 +16,7 @@
 #include "engine/graphics/models/model_tables.h"
 #include "engine/graphics/renderer_choice.h"
 #include "engine/graphics/screen_info.h"
+#include "engine/movie/movie_graphic.h"
 #include "engine/sound/sound.h"
 #include "engine/core/log.h"
 #include "engine/core/main_window.h"
@@ -137,6 +139,9 @@ int StartUpEngineInner() {
   }
   MarkStartupStep("sound");
   if (!failed && settings.skip_graphics == 0) {
+    // Fonts and movies tell graphics what they do on its events before it starts.
+    RegisterFontGraphicsHooks();
+    RegisterMovieGraphicsHooks();
     failed = StartGraphicsSystem() < 0;
   }
   MarkStartupStep("fonts (fontconfig, the default font)");
