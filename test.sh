@@ -17,7 +17,7 @@ scripts/install-deps.sh
 
 # Tests that open a real window: one X server's focus can't be shared, and the GL driver's
 # compiler does not run under the sanitizers, so they run alone and only in the Release build.
-window_suites='DisplayTest|ScreenshotTest|OffscreenWindowTest|D3D9WindowTest|LayeredWindowTest|WindowIconTest|FullScreenWindowTest'
+window_suites='DisplayTest|ScreenshotTest|OffscreenWindowTest|D3D9WindowTest|LayeredWindowTest|WindowIconTest|FullScreenWindowTest|WindowPaintTest'
 window_tests="^($window_suites)\\."
 
 # A compiler cache, where the machine has one, makes rebuilds of several work trees cheap.
@@ -74,14 +74,15 @@ with_display() {
 }
 
 # ThreadSanitizer over the test programs that run threads: the file worker, the sound feeder, the audio
-# callback path and the engine's start/end cycles. Reports inside SDL's and Mesa's own code may be
+# callback path, the engine's start/end cycles, the network tests' peer threads, the movie decoder and media
+# graph threads and fontconfig. Reports inside SDL's and Mesa's own code may be
 # suppressed (scripts/tsan.supp, each with its reason); any other report fails the run.
 run_thread_suite() {
   # ignore_noninstrumented_modules: allocations and copies inside system libraries that synchronise through
   # their own futexes (GLib, GStreamer) are not this program's accesses.
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$PWD/scripts/tsan.supp" \
     run_suite build-tsan "" -DTERVALO_SANITIZE_KIND=thread -DTERVALO_WERROR=ON -DTERVALO_BENCH=OFF \
-    "-DTERVALO_TEST_FOLDERS=core;file;platform;sound"
+    "-DTERVALO_TEST_FOLDERS=core;file;platform;sound;network;movie;font"
 }
 
 # Every fuzz target for a short fixed time from its seeds (clang, libFuzzer, ASan+UBSan); any crash, leak,

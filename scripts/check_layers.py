@@ -60,13 +60,6 @@ KNOWN_EXCEPTIONS = {
     # Lower rooms calling up into graphics, and graphics calling up into font and movie.
     ("engine/image/memimg.cpp", "engine/graphics/screen_info.h"): "issue 23: the screen depth reaches image from below",
     ("engine/input/text_entry_system.cpp", "engine/graphics/draw_target.h"): "issue 23: colours packed for the screen",
-    ("engine/graphics/device/device_restore.cpp", "engine/font/font_system.h"): "issue 23: font registers a reset hook",
-    ("engine/graphics/graphics_system.cpp", "engine/font/font.h"): "issue 23: font registers a reset hook",
-    ("engine/graphics/graphics_system.cpp", "engine/font/font_system.h"): "issue 23: font registers a reset hook",
-    ("engine/graphics/draw_functions.cpp", "engine/movie/movie.h"): "issue 23: movie registers its graph hooks",
-    ("engine/graphics/graph_movie.cpp", "engine/movie/movie.h"): "issue 23: movie registers its graph hooks",
-    ("engine/graphics/graph_movie.cpp", "engine/movie/theora_decoder.h"): "issue 23: movie registers its graph hooks",
-    ("engine/graphics/graph_table.cpp", "engine/movie/movie.h"): "issue 23: movie registers its graph hooks",
     ("engine/graphics/present.cpp", "engine/font/screen_log.h"): "issue 23: font registers its present hook",
 }
 

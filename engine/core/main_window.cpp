@@ -7,6 +7,7 @@
 #include "engine/core/frame_events.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/core/log.h"
+#include "engine/core/menu_items.h"
 #include "engine/core/random.h"
 #include "engine/input/text_entry.h"
 #include "platform/ime/ime.h"
@@ -190,7 +191,10 @@ int CreateMainWindow() {
   } else {
     WriteLogText("二重起動はされていませんでした\n");
   }
-  // A menu's items would be collected here; this system has no menu.
+  if (settings.menu_used != 0 && settings.user_window == 0) {
+    run.menu_item_count = 0;
+    CollectMenuItems(settings.menu);
+  }
 
   if (settings.user_window == 0) {
     run.creating = 1;
@@ -209,6 +213,8 @@ int CreateMainWindow() {
       return FailCreation(true);
     }
     g_SystemState.main_window = window;
+    // A window-mode window is made with its menu bar.
+    if (g_SystemState.window_mode != 0 && settings.menu_used != 0) SetMenu(window, settings.menu);
     WriteLogText("ウインドウの作成に成功しました\n");
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);

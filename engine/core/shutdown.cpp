@@ -5,11 +5,13 @@
 #include "engine/core/layered_image.h"
 #include "engine/core/log.h"
 #include "engine/core/main_window.h"
+#include "engine/core/menu_items.h"
 #include "engine/font/screen_log.h"
 #include "engine/core/startup.h"
 #include "engine/core/system_state.h"
 #include "engine/core/tracked_memory.h"
 #include "engine/core/window_helpers.h"
+#include "engine/core/window_mode.h"
 #include "engine/file/arc_file.h"
 #include "engine/graphics/graphics_system.h"
 #include "engine/graphics/models/model_tables.h"
@@ -33,6 +35,34 @@ using namespace platform;
 // The file layer made it current again through the table's SetDirProc, at its full length.
 void RestoreStartDirectory() { RestoreFullStartDirectory(); }
 
+// The system-key lock, the region, the menu and the tool bar go with the window, each only when present.
+void ReleaseWindowExtras(HWND window) {
+  WindowRunState& run = g_SystemState.run;
+  SystemSettings& settings = g_SystemState.settings;
+  if (run.system_keys_locked != 0) {
+    LockSystemKeys(window, 0);
+    run.system_keys_locked = 0;
+  }
+  if (settings.window_region != nullptr) {
+    DeleteRgn(settings.window_region);
+    settings.window_region = nullptr;
+  }
+  if (settings.menu != nullptr) {
+    SetMenuBarVisible(0);
+    SetMenu(window, nullptr);
+    DestroyMenu(settings.menu);
+    settings.menu = nullptr;
+    ClearMenuLists();
+  }
+  if (run.tool_bar != 0) {
+    ClearToolBarButtons();
+    DestroyWindow(run.tool_bar_window);
+    run.tool_bar_window = nullptr;
+    run.tool_bar = 0;
+    ApplyWindowClientSize();
+  }
+}
+
 }  // namespace
 
 int DestroyMainWindow() {
@@ -52,7 +82,7 @@ int DestroyMainWindow() {
       PostMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), 0);
       run.cursor_shown = 1;
     }
-    // The system-key hooks, window region, menu and tool bar would be released here; this system has none.
+    ReleaseWindowExtras(window);
     if (settings.user_window != 0) {
       run.quit = 1;
     } else {

@@ -1,11 +1,13 @@
 // startup.cpp -- the start-up sequence: log, system report, window, then the subsystems in their fixed order.
 #include "engine/core/startup.h"
+#include "engine/core/startup_steps.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 
+#include "engine/font/font_graphics_hooks.h"
 #include "engine/graphics/device/device_restore.h"
 #include "engine/graphics/display_modes.h"
 #include "engine/graphics/draw_target.h"
@@ -14,6 +16,7 @@
 #include "engine/graphics/models/model_tables.h"
 #include "engine/graphics/renderer_choice.h"
 #include "engine/graphics/screen_info.h"
+#include "engine/movie/movie_graphic.h"
 #include "engine/sound/sound.h"
 #include "engine/core/log.h"
 #include "engine/core/main_window.h"
@@ -68,9 +71,11 @@ int StartUpEngineInner() {
   WindowRunState& run = g_SystemState.run;
   const SystemSettings& settings = g_SystemState.settings;
   if (run.initialised != 0) return 0;
+  MarkStartupStep("before start-up");
   g_SystemState.starting = 1;
   if (g_SystemState.window_mode == 0) CheckFullScreenSize();
   BuildYuvConversionTables();
+  MarkStartupStep("yuv tables");
   // Another process running this program keeps its Log.txt in this folder: refuse before touching it.
   if (settings.allow_second_instance == 0 && settings.no_own_window == 0) {
     ChooseMainWindowClassName();
@@ -82,11 +87,13 @@ int StartUpEngineInner() {
       return -1;
     }
   }
+  MarkStartupStep("instance check");
   ReleaseUnusedArchives();
   InstallFileFunctionTable(nullptr);
   ReadStartDirectory(g_SystemState.start_directory, sizeof g_SystemState.start_directory);
   SetLogFolder(g_SystemState.start_directory);
   CreateLogFile();
+  MarkStartupStep("log file");
   // No window nobody can see: without a display the engine stops here, saying why.
   std::string no_display;
   if (!OpenDisplay(&no_display)) {
@@ -96,6 +103,7 @@ int StartUpEngineInner() {
     return -1;
   }
 
+  MarkStartupStep("display");
   int desktop_bits = GetDesktopColorBits();
   if ((desktop_bits == 24 && g_SystemState.window_mode == 1) || GetScreenColorBits() == 24) {
     WriteLogText("Tervaloは２４ビットカラーモードに対応していません\n");
@@ -107,6 +115,7 @@ int StartUpEngineInner() {
   run.performance_frequency = frequency;
   run.performance_counter = frequency != 0 ? 1 : 0;
   LogSystemInformation();
+  MarkStartupStep("system report");
   // The file and memory StreamOps sets are constant tables, filled at load.
   // Desktop composition has no switch to look up on Linux; SetDesktopComposition only records the state.
   InstallGraphReloadCallback(nullptr);
@@ -120,15 +129,22 @@ int StartUpEngineInner() {
   // The window is made for OpenGL only when the hardware renderer is wanted, so the choice comes first.
   ChooseRenderer();
   bool failed = CreateMainWindow() == -1;
+  MarkStartupStep("window");
   if (!failed && settings.skip_input == 0) {
     failed = StartInputSystem() == -1;
   }
+  MarkStartupStep("input");
   if (!failed && settings.skip_sound == 0) {
     StartSoundSystem();  // a failure is ignored: the engine runs without sound
   }
+  MarkStartupStep("sound");
   if (!failed && settings.skip_graphics == 0) {
+    // Fonts and movies tell graphics what they do on its events before it starts.
+    RegisterFontGraphicsHooks();
+    RegisterMovieGraphicsHooks();
     failed = StartGraphicsSystem() < 0;
   }
+  MarkStartupStep("fonts (fontconfig, the default font)");
   if (failed) {
     ShutDownEngineInner();
     g_SystemState.starting = 0;
@@ -144,6 +160,7 @@ int StartUpEngineInner() {
   if (settings.skip_graphics == 0) {
     StartModelSystem();
   }
+  MarkStartupStep("text entry, screen log, models");
   g_SystemState.starting = 0;
   return 0;
 }

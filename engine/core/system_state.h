@@ -5,6 +5,8 @@
 
 #include "engine/core/api_lock.h"
 #include "engine/core/rect.h"
+#include "platform/window/menu.h"
+#include "platform/window/region.h"
 #include "platform/window/window.h"
 
 namespace tervalo {
@@ -15,6 +17,11 @@ inline constexpr int DROPPED_FILE_LIMIT = 1000;
 inline constexpr int MOUSE_CLICK_LIMIT = 32;
 inline constexpr int TOOL_BAR_BUTTON_LIMIT = 64;
 inline constexpr int TOOL_BAR_SEPARATOR = 3;
+inline constexpr int MENU_ITEM_LIMIT = 128;
+inline constexpr int MENU_NAME_SIZE = 128;
+inline constexpr int SELECTED_COMMAND_LIMIT = 64;
+// Tool-bar buttons send WM_COMMAND with their id plus this.
+inline constexpr int TOOL_BAR_COMMAND_BASE = 1280;
 
 // Machine facts measured by the system report before the window is made; kept across window creation.
 struct SystemInfo {
@@ -50,6 +57,9 @@ struct SystemSettings {
   int user_client_set, user_client_width, user_client_height;
   int user_position_set, user_x, user_y;
   int menu_used, menu_hidden, menu_always_shown;
+  platform::HMENU menu;
+  platform::HRGN window_region;
+  int system_key_lock;  // keeps the window system's own keys (Alt+Tab...) while active
   platform::WNDPROC user_window_procedure;
   void (*message_hook)(HWND window, platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
   void (*menu_command_by_id)(platform::WPARAM wParam);
@@ -64,7 +74,16 @@ struct MouseClick {
 
 struct ToolBarButton {
   int id;
-  int kind;  // TOOL_BAR_SEPARATOR for a separator
+  int kind;     // TOOL_BAR_SEPARATOR for a separator
+  int state;    // non-zero: the button takes no clicks
+  int clicked;  // set by the window procedure when the button was clicked
+};
+
+struct MenuItemEntry {
+  platform::HMENU menu;
+  uint16_t position;
+  uint16_t id;
+  char name[MENU_NAME_SIZE];
 };
 
 // What window creation resets: the window's places and every state flag.
@@ -96,6 +115,12 @@ struct WindowRunState {
   HWND tool_bar_window;
   ToolBarButton tool_bar_buttons[TOOL_BAR_BUTTON_LIMIT];
   int tool_bar_button_count;
+  MenuItemEntry menu_items[MENU_ITEM_LIMIT];
+  int menu_item_count;
+  char menu_name[MENU_NAME_SIZE];  // where ReadMenuItemInfo receives an item's name
+  int selected_commands[SELECTED_COMMAND_LIMIT];
+  int selected_command_count;
+  int system_keys_locked;
   void (*activation_callback)(int active, void* data);
   void* activation_callback_data;
 };

@@ -2,7 +2,6 @@
 #include "engine/core/window_mode.h"
 
 #include "engine/core/frame_events.h"
-#include "engine/graphics/device/d3d_device.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
@@ -12,7 +11,9 @@
 #include "engine/core/log.h"
 #include "engine/core/system_state.h"
 #include "engine/core/window_helpers.h"
+#include "engine/graphics/window_events.h"
 #include "platform/kernel/clock.h"
+#include "platform/window/tool_bar.h"
 
 namespace tervalo {
 namespace {
@@ -49,11 +50,13 @@ int ChangeWindowMode(int flag) {
 
 int StoreWindowModeFlag(int flag) {
   g_SystemState.window_mode = flag;
-  // The menu bar would be attached or removed here; this system has no menu (menu_used is never set).
+  const SystemSettings& settings = g_SystemState.settings;
   if (flag != 0) {
     WriteLogText("ウインドウモードフラグが立てられました\n");
+    if (settings.menu_used == 1) SetMenu(g_SystemState.main_window, settings.menu);
   } else {
     WriteLogText("ウインドウモードフラグが倒されました\n");
+    if (settings.menu_used != 0) SetMenu(g_SystemState.main_window, nullptr);
   }
   return 0;
 }
@@ -228,7 +231,13 @@ int SetMenuBarVisible(int show) {
   if (g_SystemState.main_window == nullptr) return 0;
   int wanted = IsMenuBarWanted();
   if (wanted == run.menu_shown) return 0;
-  run.menu_attached = wanted;
+  if (wanted != 0 && run.menu_attached == 0) {
+    SetMenu(g_SystemState.main_window, settings.menu);
+    run.menu_attached = 1;
+  } else if (wanted == 0 && run.menu_attached != 0) {
+    SetMenu(g_SystemState.main_window, nullptr);
+    run.menu_attached = 0;
+  }
   if (g_SystemState.window_mode != 0) ApplyWindowModeStyle();
   UpdateWindow(g_SystemState.main_window);
   run.menu_shown = wanted;
@@ -240,13 +249,17 @@ int UpdateMenuAutoDisplay() {
   int y = 0;
   ReadMousePosition(nullptr, &y);
   WindowRunState& run = g_SystemState.run;
-  if (g_GraphicsState.hardware_mode != 0) {
-    if (g_SystemState.settings.menu_used != 0) run.menu_attached = 1;
+  if (IsDeviceRendering()) {
+    // The device shows the attached menu in its dialog-box mode.
+    if (g_SystemState.settings.menu != nullptr && run.menu_attached == 0) {
+      SetMenu(g_SystemState.main_window, g_SystemState.settings.menu);
+      run.menu_attached = 1;
+    }
     if (y > 60) SetMouseCursorVisible(-1);
     return 0;
   }
   run.menu_auto_show_counter = y < 60 ? 1 : 0;
-  RefreshDeviceDialogBoxMode(0);
+  RefreshMenuDialogMode(0);
   SetMouseCursorVisible(run.cursor_wanted);
   SetMenuBarVisible(g_SystemState.settings.menu_hidden != 0 ? 0 : 1);
   return 0;
@@ -270,6 +283,7 @@ int MeasureToolBarHeight() {
 int ClearToolBarButtons() {
   WindowRunState& run = g_SystemState.run;
   if (run.tool_bar == 0) return -1;
+  for (int i = 0; i < run.tool_bar_button_count; ++i) SendMessageA(run.tool_bar_window, TB_DELETEBUTTON, 0, 0);
   run.tool_bar_button_count = 0;
   return 0;
 }

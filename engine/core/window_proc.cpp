@@ -4,19 +4,18 @@
 #include "engine/core/frame_events.h"
 #include "engine/core/log.h"
 #include "engine/core/main_window.h"
+#include "engine/core/menu_items.h"
 #include "engine/core/system_state.h"
 #include "engine/core/tracked_memory.h"
 #include "engine/core/window_helpers.h"
 #include "engine/core/window_mode.h"
-#include "engine/graphics/device/d3d_device.h"
-#include "engine/graphics/device/device_record.h"
-#include "engine/graphics/device/device_restore.h"
-#include "engine/graphics/device/vertex_batch.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_info.h"
+#include "engine/graphics/device/device_restore.h"
 #include "engine/graphics/soft/soft_screen.h"
+#include "engine/graphics/window_events.h"
 #include "engine/input/input_system.h"
 #include "engine/input/joypad_vibration.h"
 #include "engine/input/text_entry.h"
@@ -26,6 +25,9 @@
 #include "platform/window/cursor.h"
 #include "platform/window/display.h"
 #include "platform/window/drop_files.h"
+#include "platform/gdi/brush.h"
+#include "platform/window/menu.h"
+#include "platform/window/region.h"
 
 namespace tervalo {
 namespace {
@@ -73,10 +75,7 @@ void HandleActivation(HWND window, WPARAM wParam) {
       run.full_screen_lost = 0;
       ResumeAllMovies();
     } else {
-      if (g_GraphicsState.hardware_mode != 0 && Device() != nullptr) {
-        EndDeviceScene();
-        if (PresentScreen() != 0) RecoverGraphicsDevice();
-      }
+      ReshowScreenAfterActivation();
       if (settings.run_always == 0) {
         ResumeAllMovies();
       }
@@ -85,7 +84,7 @@ void HandleActivation(HWND window, WPARAM wParam) {
   } else {
     bool finished = false;
     if (g_SystemState.window_mode == 0) {
-      if (g_SystemState.info.os_version_code >= 264 || g_GraphicsState.hardware_mode == 0) {
+      if (g_SystemState.info.os_version_code >= 264 || !IsDeviceRendering()) {
         ChangeDisplaySettingsA(nullptr);
         ShowWindow(window, SW_MINIMIZE);
       }
@@ -115,6 +114,21 @@ void HandleActivation(HWND window, WPARAM wParam) {
   }
   ApplyJoypadVibration();
   if (run.activation_callback != nullptr) run.activation_callback(run.active, run.activation_callback_data);
+  // The system's own keys are kept only while the window is active.
+  if (settings.system_key_lock != 0 && run.system_keys_locked != run.active) {
+    LockSystemKeys(window, run.active);
+    run.system_keys_locked = run.active;
+  }
+}
+
+void PaintBackground(intptr_t device_context, const RECT& rect) {
+  const SystemSettings& settings = g_SystemState.settings;
+  HBRUSH brush = nullptr;
+  if (settings.background_set != 0)
+    brush = CreateSolidBrush(MakeColorRef(settings.background_red, settings.background_green, settings.background_blue));
+  if (brush == nullptr) brush = CreateSolidBrush(MakeColorRef(0, 0, 0));
+  FillRect(device_context, &rect, brush);
+  DeleteBrush(brush);
 }
 
 void HandlePaint(HWND window) {
@@ -126,9 +140,10 @@ void HandlePaint(HWND window) {
     run.painting = 1;
     if (run.active == 0 && run.inactive_image_stored != 0 && g_SystemState.settings.run_always == 0) {
       RedrawInactiveImage(device_context);
-    } else if (run.initialised == 0) {
-      // The window's pixels belong to the graphics device; before it exists there is no background to paint.
-    } else if (GetDrawTarget() == DRAW_TARGET_BACK) {
+    } else if (run.initialised == 0 && g_SystemState.settings.window_region == nullptr) {
+      // Before the first frame the window shows its background colour, not whatever its pixels held.
+      PaintBackground(device_context, paint.paint_rect);
+    } else if (run.initialised != 0 && GetDrawTarget() == DRAW_TARGET_BACK) {
       // The paint shows the back screen unpaced.
       int paced = GetPresentVSyncFlag();
       SetPresentVSyncFlag(0);
@@ -143,13 +158,15 @@ void HandlePaint(HWND window) {
 // A full-screen device shows a menu only in its dialog-box mode, entered while the mouse is over the menu.
 void ShowFullScreenMenuOverDevice(int hit) {
   WindowRunState& run = g_SystemState.run;
-  if (g_GraphicsState.hardware_mode == 0 || g_SystemState.window_mode != 0 || run.menu_attached == 0) return;
+  if (!IsDeviceRendering() || g_SystemState.window_mode != 0 || g_SystemState.settings.menu == nullptr)
+    return;
   if ((hit == HTMENU || hit == HTCAPTION) && run.menu_auto_show_counter < 5) {
-    SwitchDeviceDialogBoxMode(1);
+    SwitchMenuDialogMode(1);
+    DrawMenuBar(g_SystemState.main_window);
     ++run.menu_auto_show_counter;
     SetMouseCursorVisible(-1);
   } else if (hit != 0 && run.menu_auto_show_counter > 0) {
-    SwitchDeviceDialogBoxMode(0);
+    SwitchMenuDialogMode(0);
     run.menu_auto_show_counter = 0;
   }
 }
@@ -177,12 +194,26 @@ void HandleDisplayChange(HWND window, WPARAM wParam, LPARAM lParam) {
 void HandleCommand(WPARAM wParam) {
   WindowRunState& run = g_SystemState.run;
   int id = LowWord(wParam);
-  if (run.tool_bar != 0 && id >= 1280) {
-    if (FindToolBarButton(id - 1280) >= 0) return;  // the button's click is recorded by the tool bar's owner
+  if (run.tool_bar != 0 && id >= TOOL_BAR_COMMAND_BASE) {
+    int index = FindToolBarButton(id - TOOL_BAR_COMMAND_BASE);
+    if (index >= 0) {
+      ToolBarButton& button = run.tool_bar_buttons[index];
+      if (button.state == 0) button.clicked = 1;
+      return;
+    }
   }
   const SystemSettings& settings = g_SystemState.settings;
-  if (settings.menu_used == 0) return;
+  // Once the end has begun the menu is on its way out with the window, and the game's callbacks may be
+  // gone: a command still queued then (or for a menu never made) is dropped.
+  if (settings.menu_used == 0 || settings.menu == nullptr || run.ending != 0 || run.destroyed != 0) return;
   if (settings.menu_command_by_id != nullptr) settings.menu_command_by_id(wParam);
+  if (settings.menu_command_by_name != nullptr) {
+    // An id with no listed item (or one that can no longer be read) is named by an empty name.
+    char name[MENU_NAME_SIZE] = {};
+    if (LookUpMenuItemName(id, name) != 0) name[0] = '\0';
+    settings.menu_command_by_name(name, id);
+  }
+  RecordSelectedCommand(id);
 }
 
 void HandleSizing(HWND window, WPARAM edge, RECT* proposed) {
@@ -253,6 +284,9 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   if (settings.message_hook != nullptr) settings.message_hook(window, message, wParam, lParam);
 
   switch (message) {
+    case WM_CREATE:
+      if (settings.window_region != nullptr) SetWindowRgn(window, settings.window_region, 0);
+      break;
     case WM_DESTROY:
       if (OwnWindow()) {
         WriteLogText("ウインドウが破棄されようとしています\n");
@@ -275,7 +309,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       } else {
         ApplyWindowClientSize();
       }
-      // A tool bar would get this WM_SIZE too; this system has none.
+      if (run.tool_bar != 0) SendMessageA(run.tool_bar_window, WM_SIZE, wParam, lParam);
       break;
     case WM_ACTIVATE:
       HandleActivation(window, wParam);
@@ -301,7 +335,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       HandleDisplayChange(window, wParam, lParam);
       break;
     case WM_NCHITTEST:
-      if (g_GraphicsState.hardware_mode != 0 && g_SystemState.window_mode == 0) {
+      if (IsDeviceRendering() && g_SystemState.window_mode == 0) {
         int y = static_cast<int16_t>(HighWord(static_cast<uintptr_t>(lParam)));
         if (y >= 0 && y <= 7) return HTMENU;
       }
@@ -330,6 +364,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       HandleCommand(wParam);
       break;
     case WM_SYSCOMMAND:
+      if (wParam == SC_KEYMENU && settings.system_key_lock != 0) return 0;
       if (wParam == SC_MONITORPOWER || wParam == SC_SCREENSAVE) return 1;
       break;
     case WM_LBUTTONDOWN:
@@ -361,9 +396,19 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       HandleMciNotify();
       break;
     case MSG_INPUT_FLAG_A:
-      return wParam == 1 ? SetInputFlagA() : ClearInputFlagA();
+      if (wParam == 1) {
+        SetInputFlagA();
+      } else {
+        ClearInputFlagA();
+      }
+      break;
     case MSG_INPUT_FLAG_B:
-      return wParam == 1 ? SetInputFlagB() : ClearInputFlagB();
+      if (wParam == 1) {
+        SetInputFlagB();
+      } else {
+        ClearInputFlagB();
+      }
+      break;
     case MSG_SOCKET_EVENT:
       return DispatchSocketEvent(wParam, lParam);
     default:

@@ -2,7 +2,6 @@
 #include "engine/graphics/backend.h"
 
 #include "engine/core/system_state.h"
-#include "engine/core/window_mode.h"
 #include "engine/graphics/device/d3d_device.h"
 #include "engine/graphics/device/device_state_cache.h"
 #include "engine/graphics/device/shaders.h"

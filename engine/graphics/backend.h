@@ -22,7 +22,8 @@ struct GraphicsBackend {
   void (*release_before_rebuild)();                   // what a rebuild must let go of before the device goes
   int (*restore_after_rebuild)(int mode);             // what a rebuilt path needs back (mode as the rebuild's)
   int (*refresh_dialog_box_mode)(int flag);
-
+  int (*switch_dialog_box_mode)(int flag);
+  void (*reshow_after_activation)();
   // Drawing.
   bool (*has_target)();
   bool (*has_subtract_op)();                          // false: subtract is drawn as invert, add, invert

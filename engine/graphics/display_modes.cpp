@@ -9,21 +9,26 @@ namespace tervalo {
 
 namespace {
 
-DisplayModeEntry* g_modes = nullptr;
-int g_mode_count = 0;
-bool g_built = false;
+// The list, asked for once and kept.
+struct DisplayModeList {
+  DisplayModeEntry* modes;
+  int count;
+  bool built;
+};
+
+DisplayModeList g_DisplayModes = {};
 
 void EnsureList() {
-  if (!g_built) BuildDisplayModeList(nullptr, nullptr);
+  if (!g_DisplayModes.built) BuildDisplayModeList(nullptr, nullptr);
 }
 
 }  // namespace
 
 void FreeDisplayModeList() {
-  std::free(g_modes);
-  g_modes = nullptr;
-  g_mode_count = 0;
-  g_built = false;
+  std::free(g_DisplayModes.modes);
+  g_DisplayModes.modes = nullptr;
+  g_DisplayModes.count = 0;
+  g_DisplayModes.built = false;
 }
 
 void BuildDisplayModeList(int* count, DisplayModeEntry** list) {
@@ -33,38 +38,41 @@ void BuildDisplayModeList(int* count, DisplayModeEntry** list) {
   for (int i = 0; platform::EnumDisplaySettingsA(i, &mode) != 0; ++i) {
     if (mode.bits >= 16) ++n;
   }
-  g_built = true;
-  if (n > 0) g_modes = static_cast<DisplayModeEntry*>(std::malloc(sizeof(DisplayModeEntry) * static_cast<size_t>(n)));
-  if (g_modes != nullptr) {
+  g_DisplayModes.built = true;
+  DisplayModeList& list_state = g_DisplayModes;
+  if (n > 0) {
+    list_state.modes = static_cast<DisplayModeEntry*>(std::malloc(sizeof(DisplayModeEntry) * static_cast<size_t>(n)));
+  }
+  if (g_DisplayModes.modes != nullptr) {
     // The modes may change between the two passes: never store more than were counted.
-    for (int i = 0; g_mode_count < n && platform::EnumDisplaySettingsA(i, &mode) != 0; ++i) {
+    for (int i = 0; g_DisplayModes.count < n && platform::EnumDisplaySettingsA(i, &mode) != 0; ++i) {
       if (mode.bits < 16) continue;
-      g_modes[g_mode_count++] = DisplayModeEntry{mode.width, mode.height, mode.bits, mode.refresh_rate};
+      list_state.modes[list_state.count++] = DisplayModeEntry{mode.width, mode.height, mode.bits, mode.refresh_rate};
     }
   }
-  if (count != nullptr) *count = g_mode_count;
-  if (list != nullptr) *list = g_modes;
+  if (count != nullptr) *count = g_DisplayModes.count;
+  if (list != nullptr) *list = g_DisplayModes.modes;
 }
 
 int CountDisplayModes() {
   EnsureList();
-  return g_mode_count;
+  return g_DisplayModes.count;
 }
 
 DisplayModeEntry* GetDisplayModeEntry(DisplayModeEntry* out, int index) {
   EnsureList();
-  if (index < 0 || index >= g_mode_count) {
+  if (index < 0 || index >= g_DisplayModes.count) {
     *out = DisplayModeEntry{-1, -1, -1, -1};
   } else {
-    *out = g_modes[index];
+    *out = g_DisplayModes.modes[index];
   }
   return out;
 }
 
 int IsDisplayModeAvailable(int width, int height, int color_bits) {
   EnsureList();
-  for (int i = 0; i < g_mode_count; ++i) {
-    const DisplayModeEntry& m = g_modes[i];
+  for (int i = 0; i < g_DisplayModes.count; ++i) {
+    const DisplayModeEntry& m = g_DisplayModes.modes[i];
     if (m.width == width && m.height == height && m.color_bits == color_bits) return 1;
   }
   return 0;

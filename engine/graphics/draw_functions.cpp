@@ -1,5 +1,4 @@
 // draw_functions.cpp -- the common draw sequence (checks, waiting while inactive, the mask hooks) around the back ends.
-#include "engine/graphics/backend.h"
 #include "engine/graphics/draw_functions.h"
 
 #include <algorithm>
@@ -7,7 +6,7 @@
 
 #include "engine/core/frame_events.h"
 #include "engine/core/text.h"
-#include "engine/graphics/device/device_record.h"
+#include "engine/graphics/backend.h"
 #include "engine/graphics/device/graph_textures.h"
 #include "engine/graphics/device/vertex_batch.h"
 #include "engine/graphics/draw_settings.h"
@@ -15,9 +14,9 @@
 #include "engine/graphics/frame_reads.h"
 #include "engine/graphics/graph_make.h"
 #include "engine/graphics/graph_record.h"
+#include "engine/graphics/graphics_hooks.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/masks/mask_screen.h"
-#include "engine/movie/movie.h"
 
 namespace tervalo {
 
@@ -44,7 +43,9 @@ GraphRecord* CheckGraphForDraw(int graph, int* result) {
   }
   if (IsWindowActive() == 0) WaitWhileInactive();
   // A movie graphic first takes the movie's current frame.
-  if (record->movie_handle != -1) RefreshMovieFrame(record->movie_handle, 0);
+  if (record->movie_handle != -1 && GetMovieGraphHooks().refresh != nullptr) {
+    GetMovieGraphHooks().refresh(record->movie_handle);
+  }
   return record;
 }
 

@@ -11,7 +11,6 @@
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/lights.h"
 #include "engine/graphics/masks/mask_screen.h"
-#include "engine/image/render_tables.h"
 
 namespace tervalo {
 

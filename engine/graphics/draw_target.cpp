@@ -11,7 +11,6 @@
 #include "engine/graphics/masks/mask_screen.h"
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_info.h"
-#include "engine/image/memimg_transfer.h"
 
 namespace tervalo {
 

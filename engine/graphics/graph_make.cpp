@@ -6,6 +6,7 @@
 #include "engine/graphics/graph_record.h"
 #include "engine/graphics/graph_store.h"
 #include "engine/graphics/graph_transfer.h"
+#include "engine/graphics/graphics_hooks.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/image/image_loader.h"
@@ -60,8 +61,13 @@ int MakeGraphFromImageFile(const char* path, int transparent, int mirror, int mo
     return -1;
   }
   CloseFileHandle(file);
-  // The file exists but no image loader takes it: it may be a movie.
-  return MakeMovieGraph(path, movie_option);
+  // The file exists but no image loader takes it: it may be a movie, which the movie layer makes.
+  const MovieGraphHooks& movie = GetMovieGraphHooks();
+  if (movie.make_graph == nullptr) {
+    WriteLogFormat("右記のグラフィックファイルのロードに失敗しました：%s \n", path);
+    return -1;
+  }
+  return movie.make_graph(path, movie_option);
 }
 
 int MakeDivGraphsFromImageFile(const char* path, int count, int x_count, int y_count, int width, int height,

@@ -10,7 +10,6 @@ int ReadDividedGraphFile(const char* path, int count, int x_count, int y_count, 
                          int flag);
 int MakeGraphFromImageFile(const char* path, int transparent, int mirror, int movie_option);
 // A graphic showing the movie in this file; the graphic owns the movie.
-int MakeMovieGraph(const char* path, int movie_option);
 int MakeDivGraphsFromImageFile(const char* path, int count, int x_count, int y_count, int width, int height,
                                int* handles, int transparent, int mirror);
 int MakeGraphFromGraphImage(GraphImage* image, GraphImage* alpha_image, int transparent, int mirror_a,

@@ -1,10 +1,10 @@
 // graph_store.cpp -- software stores: the request a store is made with, its MEMIMG, and each graphic's view.
-#include "engine/graphics/backend.h"
 #include "engine/graphics/graph_store.h"
 
 #include "engine/core/frame_events.h"
 #include "engine/core/log.h"
 #include "engine/core/tracked_memory.h"
+#include "engine/graphics/backend.h"
 #include "engine/graphics/device/graph_textures.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/screen_info.h"

@@ -7,11 +7,10 @@
 #include "engine/core/tracked_memory.h"
 #include "engine/file/full_path.h"
 #include "engine/graphics/backend.h"
-#include "engine/graphics/device/device_target.h"
 #include "engine/graphics/device/graph_textures.h"
 #include "engine/graphics/graph_record.h"
+#include "engine/graphics/graphics_hooks.h"
 #include "engine/graphics/graphics_state.h"
-#include "engine/movie/movie.h"
 
 namespace tervalo {
 
@@ -88,7 +87,9 @@ int ReleaseGraph(int graph, int /*flag*/) {
     g_DrawState.draw_target = DRAW_TARGET_BACK;
   }
   if (g_DrawState.draw_target == graph) Backend().drop_target(graph);
-  if (record->movie_handle != -1) DisposeMovie(record->movie_handle);
+  if (record->movie_handle != -1 && GetMovieGraphHooks().release != nullptr) {
+    GetMovieGraphHooks().release(record->movie_handle);
+  }
   FreeDrawTiles(record);
   if (record->store != nullptr) {
     if (record->store->request.software != 0) ReleaseMemImg(&record->view);

@@ -6,11 +6,6 @@
 namespace tervalo {
 
 struct GraphImage;
-struct MovieRecord;
-
-// The movie frame callback of movie graphics: copies the movie's current frame into the graphic.
-int CopyMovieFrameToGraph(MovieRecord* movie, int graph);
-
 // GDI bitmaps as transfer sources have no caller here, so only image records are taken.
 int TransferImageToGraphTextures(int graph, const RECT* source_rect, int destination_x, int destination_y,
                                  GraphImage* image, GraphImage* alpha_image, int blend_image, int transparency,

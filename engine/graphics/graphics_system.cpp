@@ -1,19 +1,18 @@
 // graphics_system.cpp -- graphics start-up and end, and screen-mode changes through a restart.
-#include "engine/graphics/backend.h"
 #include "engine/graphics/graphics_system.h"
 
 #include "engine/core/frame_events.h"
 #include "engine/core/log.h"
 #include "engine/core/startup.h"
+#include "engine/core/startup_steps.h"
 #include "engine/core/window_mode.h"
-#include "engine/font/font.h"
-#include "engine/font/font_system.h"
-#include "engine/graphics/device/device_state_cache.h"
+#include "engine/graphics/backend.h"
 #include "engine/graphics/device/shaders.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/frame_reads.h"
 #include "engine/graphics/graph_record.h"
+#include "engine/graphics/graphics_hooks.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/lights.h"
 #include "engine/graphics/masks/mask_screen.h"
@@ -74,13 +73,14 @@ int StartGraphicsSystem() {
   s.started = 1;
   Backend().prepare_screen();
   ResetDrawState();
-  BuildMemImgTables();
-  StartFontSystem();
+  // The renderer's scale tables fill row by row as draws first use them (render_tables.h).
+  MarkStartupStep("graphics screen and draw state");
+  RunGraphicsHooks(GRAPHICS_STARTED);
   return 0;
 }
 
 int EndGraphicsSystem() {
-  EndFontSystem();
+  RunGraphicsHooks(GRAPHICS_ENDING);
   GraphicsState& s = g_GraphicsState;
   if (s.started != 0) {
     ReleaseAllGraphs(0);
@@ -140,11 +140,8 @@ int SwitchScreenMode(int width, int height, int color_bits, int keep_emulation, 
 
   WriteLogText("画面モード変更処理を開始します\n");
   IncreaseLogIndent();
-  // The restart resets the default font to 16 and 6: its size and thickness are carried over it.
-  int font_size = -1;
-  int font_thickness = -1;
-  bool keep_font = s.started != 0 && IsFontHandleValid(FetchDefaultFont()) != 0 &&
-                   GetFontAttributes(nullptr, &font_size, &font_thickness, FetchDefaultFont()) == 0;
+  // The restart resets what the layers above keep of the screen (the default font): they carry it over.
+  RunGraphicsHooks(GRAPHICS_MODE_CHANGING);
   ScreenMode remembered = ModeInForce();
   if (!IsEngineInitialised() && !IsEngineStarting()) {
     DecreaseLogIndent();
@@ -162,7 +159,7 @@ int SwitchScreenMode(int width, int height, int color_bits, int keep_emulation, 
     if (!started) ExitWithFatalError("予期せぬ画面モード変更不能現象が起きました2\n");
   }
   if (IsWindowMode() != 0) ApplyWindowModeStyle();
-  if (keep_font) SetDefaultFontSizeAndThickness(nullptr, font_size, font_thickness);
+  RunGraphicsHooks(GRAPHICS_MODE_CHANGED);
   DecreaseLogIndent();
   WriteLogText("画面モード変更処理は正常に終了しました\n");
   ProcessFrameEventsInner();

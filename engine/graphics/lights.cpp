@@ -2,7 +2,6 @@
 #include "engine/graphics/lights.h"
 
 #include "engine/core/handle.h"
-#include "engine/core/log.h"
 #include "engine/core/startup.h"
 #include "engine/core/text.h"
 #include "engine/core/tracked_memory.h"

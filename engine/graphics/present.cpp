@@ -1,7 +1,6 @@
 // present.cpp -- showing the back screen: the window rectangle mapped into the screen, the on-screen log, the path's present.
 #include "engine/graphics/present.h"
 
-#include "engine/core/layered_image.h"
 #include "engine/font/screen_log.h"
 
 #include "engine/core/text.h"
@@ -10,8 +9,6 @@
 #include "engine/graphics/frame_reads.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/screen_info.h"
-#include "engine/graphics/soft/soft_screen.h"
-#include "engine/image/memimg_transfer.h"
 #include "platform/gdi/screen_output.h"
 
 namespace tervalo {

@@ -14,8 +14,12 @@ extern uint8_t Mix64Table[64][64][64];
 // Blend factor for each blend-graph pixel value; refilled when a blend graph is attached.
 extern uint8_t BlendGraphFactorTable[256];
 
-// Fills the three fixed tables; called at every graphics start-up.
+// Fills the three fixed tables at once.
 int BuildMemImgTables();
+// Row c of ScaleTable and row n of SignedScaleTable, each filled the first time it is asked for (any thread):
+// a start draws with a few rows, so it does not fill 768 KiB it never reads.
+const int32_t* ScaleRow(int c);
+const int32_t* SignedScaleRow(int n);
 // parameter and range already clamped to 0..255.
 void BuildBlendGraphFactorTable(int parameter, int range);
 

@@ -70,6 +70,8 @@ bool CopyToTempFile(MovieRecord* movie, const char* path) {
 int Fail(MovieRecord* movie, const char* message) {
   ReleaseMovieGraph(movie);
   WriteLogText(message);
+  std::string why = platform::TakeMediaFailureText();
+  if (!why.empty()) WriteLogFormat("\n%s", why.c_str());
   return -1;
 }
 

@@ -35,6 +35,7 @@ struct NetWorkRecord {
   int32_t peer_port;        // network byte order
   int32_t read_ready;
   int32_t write_ready;
+  int32_t send_failed;      // a send failed other than for want of room: nothing more can go out
   HandleLink link;
 };
 
@@ -48,6 +49,7 @@ struct NetWorkState {
   int32_t framing_off;
   int32_t auto_close_off;
   int32_t window_destroyed;
+  int32_t accept_refused;   // a pending connection found no slot: the listener is re-armed once one is free
 };
 
 extern NetWorkState g_NetWorkState;

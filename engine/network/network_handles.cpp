@@ -50,13 +50,17 @@ int AcceptNetWork() {
   if (listener == nullptr) return -1;
   int slot = 0;
   while (slot < NETWORK_CONNECTION_SLOTS && state.table[slot] != nullptr) ++slot;
+  // Refused before accept is called: the connection stays queued, and its event is not told again until
+  // the listener is re-armed (the per-frame pump does so once a slot is free).
   if (slot == NETWORK_CONNECTION_SLOTS) {
     WriteLogText("空きソケットデータがなかったので accept を拒否しました \n");
+    state.accept_refused = 1;
     return -1;
   }
   NetWorkRecord* record = NewNetWorkRecord(slot);
   if (record == nullptr) {
     WriteLogText("ソケット用のメモリの確保に失敗しました\n");
+    state.accept_refused = 1;
     return -1;
   }
   record->connected = 1;
@@ -94,17 +98,29 @@ void RunForASecond(Wanted wanted, Step step) {
   }
 }
 
+// Whether more bytes can still come from the peer: some wait, or it has neither ended nor broken the stream.
+bool PeerMaySend(const NetWorkRecord* record) {
+  char byte;
+  int got = recv(record->socket, &byte, 1, MSG_PEEK);
+  return got > 0 || (got < 0 && WSAGetLastError() == WSAEWOULDBLOCK);
+}
+
 }  // namespace
 
 int CloseTcpNetWorkHandle(int handle) {
   NetWorkRecord* record = GetNetWorkRecord(handle);
   if (record == nullptr || record->udp != 0 || record->in_use == 0) return -1;
   PumpNetWorkMessages(0);
-  // The pumps may dispatch events that close this very handle; look it up again each round.
-  RunForASecond([&] { NetWorkRecord* r = GetNetWorkRecord(handle); return r != nullptr && r->pending_receive > 0; },
-                [&] { RecvSocket(handle); });
-  RunForASecond([&] { NetWorkRecord* r = GetNetWorkRecord(handle); return r != nullptr && r->send_ring.data_bytes > 0; },
-                [&] { SendSocket(handle); });
+  // The pumps may dispatch events that close this very handle; look it up again each round. A peer that
+  // is gone cannot finish a body or take the rest: waiting for it would only stall the frame.
+  RunForASecond([&] {
+    NetWorkRecord* r = GetNetWorkRecord(handle);
+    return r != nullptr && r->pending_receive > 0 && PeerMaySend(r);
+  }, [&] { RecvSocket(handle); });
+  RunForASecond([&] {
+    NetWorkRecord* r = GetNetWorkRecord(handle);
+    return r != nullptr && r->send_ring.data_bytes > 0 && r->send_failed == 0;
+  }, [&] { SendSocket(handle); });
   record = GetNetWorkRecord(handle);
   if (record == nullptr) return 0;
   WSAAsyncSelect(record->socket, g_NetWorkState.window, 0, 0);

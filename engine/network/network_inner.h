@@ -24,6 +24,24 @@ NetWorkRecord* EnterTransfer(int handle, const char* function, int* result);
 // Moves count bytes between the socket and the ring at *offset (its read or write offset), in two pieces
 // when they pass the ring's end. Returns the bytes moved; 0 when the first piece moved nothing. A failed
 // second piece leaves the offset at the ring's start with only the first piece counted.
+// The events a listening socket is registered for.
+inline constexpr long NETWORK_LISTENER_EVENTS = platform::FD_ACCEPT | platform::FD_CLOSE;
+
+// The re-entry guard of RecvSocket or SendSocket. A call refused while it is held comes from an event the
+// socket stand-in will not tell again, so the handle is kept (once) and its transfer run after the guard
+// is released; the refused call itself still returns -1.
+struct TransferGuard {
+  int32_t held;
+  int32_t draining;
+  int32_t owed_handle[NETWORK_TABLE_SIZE];  // by slot: the handle owed a transfer, 0 for none
+  int32_t owed_slots[NETWORK_TABLE_SIZE];   // a ring of the slots owed, in the order refused
+  int32_t first_owed;
+  int32_t owed_count;
+};
+using NetWorkTransfer = int (*)(int handle);
+// Runs transfer(handle) under the guard, then every transfer owed meanwhile.
+int RunGuardedTransfer(TransferGuard* guard, int handle, NetWorkTransfer transfer);
+
 using SocketPiece = int (*)(platform::SOCKET s, char* bytes, int count);
 int MoveThroughRing(platform::SOCKET s, RingBuffer* ring, int32_t* offset, int count, SocketPiece piece);
 

@@ -8,6 +8,21 @@ namespace tervalo {
 
 using namespace platform;
 
+namespace {
+
+// Registering the listener again makes its pending connection an event once more, as a free slot can
+// now take it.
+void RearmRefusedListener() {
+  NetWorkState& state = g_NetWorkState;
+  NetWorkRecord* listener = state.table[NETWORK_LISTENER_SLOT];
+  if (state.accept_refused == 0 || listener == nullptr) return;
+  if (state.live_count - 1 >= NETWORK_CONNECTION_SLOTS) return;
+  state.accept_refused = 0;
+  WSAAsyncSelect(listener->socket, state.window, MSG_SOCKET_EVENT, NETWORK_LISTENER_EVENTS);
+}
+
+}  // namespace
+
 int PumpNetWorkMessages(int auto_close) {
   NetWorkState& state = g_NetWorkState;
   if (state.window == nullptr || state.initialised == 0) return 0;
@@ -19,6 +34,7 @@ int PumpNetWorkMessages(int auto_close) {
       if (record->in_use != 0 && (dead || record->error != 0)) CloseTcpNetWorkHandle(node->handle);
       node = next;
     }
+    RearmRefusedListener();
   }
   MSG message{};
   while (state.window != nullptr && PeekMessageA(&message, state.window, PM_REMOVE) != 0) {

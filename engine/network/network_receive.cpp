@@ -10,7 +10,7 @@ using namespace platform;
 
 namespace {
 
-int g_receive_guard = 0;
+TransferGuard g_receive_guard;
 
 enum class Step { Next, Stop, Failed };
 
@@ -32,14 +32,10 @@ Step ReadHeader(NetWorkRecord* record) {
   return Step::Next;
 }
 
-}  // namespace
-
-int RecvSocket(int handle) {
-  NetWorkRecord* record = GetNetWorkRecord(handle);
-  if (record == nullptr || g_receive_guard != 0) return -1;
-  g_receive_guard = 1;
+// Takes whole headers and what has arrived of bodies while messages complete (the guard is held).
+int ReceiveMessages(int handle) {
   int result = 0;
-  record = EnterTransfer(handle, "RecvSocket", &result);
+  NetWorkRecord* record = EnterTransfer(handle, "RecvSocket", &result);
   if (record != nullptr && record->framing != 0) {
     for (;;) {
       if (record->pending_receive == 0) {
@@ -70,8 +66,11 @@ int RecvSocket(int handle) {
       if (record == nullptr || record->pending_receive != 0) break;
     }
   }
-  g_receive_guard = 0;
   return result;
 }
+
+}  // namespace
+
+int RecvSocket(int handle) { return RunGuardedTransfer(&g_receive_guard, handle, &ReceiveMessages); }
 
 }  // namespace tervalo

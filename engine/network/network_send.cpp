@@ -8,10 +8,16 @@ using namespace platform;
 
 namespace {
 
-int g_send_guard = 0;
+TransferGuard g_send_guard;
 
 void LengthBytes(uint32_t length, char out[4]) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(length >> (8 * i));
+}
+
+// A send that failed other than for want of room: the peer is gone or the socket broken, so nothing
+// more will go out (a close need not wait for it).
+void NoteSendFailure(NetWorkRecord* record) {
+  if (platform::WSAGetLastError() != WSAEWOULDBLOCK) record->send_failed = 1;
 }
 
 // Sends the message's length header, or what is left of it; false when the body must wait.
@@ -20,7 +26,10 @@ bool SendHeader(NetWorkRecord* record) {
   if (record->header_left > 0) {
     LengthBytes(record->send_length, header);
     int sent = platform::send(record->socket, header + 4 - record->header_left, record->header_left, 0);
-    if (sent < 0) return false;
+    if (sent < 0) {
+      NoteSendFailure(record);
+      return false;
+    }
     record->header_left -= sent;
     return record->header_left == 0;
   }
@@ -29,6 +38,7 @@ bool SendHeader(NetWorkRecord* record) {
   LengthBytes(record->send_length, header);
   int sent = platform::send(record->socket, header, 4, 0);
   if (sent < 0) {
+    NoteSendFailure(record);
     record->send_length = 0;
     return false;
   }
@@ -38,18 +48,15 @@ bool SendHeader(NetWorkRecord* record) {
 
 int SendPiece(SOCKET s, char* bytes, int count) { return platform::send(s, bytes, count, 0); }
 
-}  // namespace
-
-int SendSocket(int handle) {
-  NetWorkRecord* record = GetNetWorkRecord(handle);
-  if (record == nullptr || g_send_guard != 0) return -1;
-  g_send_guard = 1;
+// Sends the ring as messages while they go out whole (the guard is held).
+int SendMessages(int handle) {
   int result = 0;
-  record = EnterTransfer(handle, "SendSocket", &result);
+  NetWorkRecord* record = EnterTransfer(handle, "SendSocket", &result);
   if (record != nullptr && record->framing != 0) {
     while (record->send_ring.data_bytes > 0 && SendHeader(record)) {
       int sent = MoveThroughRing(record->socket, &record->send_ring, &record->send_ring.read_offset,
                                  static_cast<int>(record->send_length), SendPiece);
+      if (sent == 0) NoteSendFailure(record);
       record->send_ring.data_bytes -= sent;
       record->send_length -= static_cast<uint32_t>(sent);
       PumpNetWorkMessages(0);
@@ -57,8 +64,11 @@ int SendSocket(int handle) {
       if (record == nullptr || sent == 0 || record->send_length != 0) break;
     }
   }
-  g_send_guard = 0;
   return result;
 }
+
+}  // namespace
+
+int SendSocket(int handle) { return RunGuardedTransfer(&g_send_guard, handle, &SendMessages); }
 
 }  // namespace tervalo

@@ -71,7 +71,7 @@ int StartListenNetWork(uint32_t ipv4_host_order, int port) {
   NetWorkState& state = g_NetWorkState;
   if (state.initialised == 0 || state.table[NETWORK_LISTENER_SLOT] != nullptr) return -1;
   NetWorkRecord* record = nullptr;
-  if (OpenRecord(NETWORK_LISTENER_SLOT, FD_ACCEPT | FD_CLOSE, &record) != 0) return -1;
+  if (OpenRecord(NETWORK_LISTENER_SLOT, NETWORK_LISTENER_EVENTS, &record) != 0) return -1;
   sockaddr_in address = Address(ipv4_host_order, port);
   if (platform::bind(record->socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       platform::listen(record->socket, 128) != 0) {

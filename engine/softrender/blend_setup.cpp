@@ -11,11 +11,11 @@ BlendSetup MakeBlendSetup(int rule, int param, uint32_t tint) {
   b.param8 = static_cast<uint8_t>(b.param);
   b.tint = tint & 0xFFFFFFu;
   b.tint_white = b.tint == DRAW_TINT_WHITE;
-  b.tint_rows[0] = ScaleTable[b.tint & 0xFF];
-  b.tint_rows[1] = ScaleTable[(b.tint >> 8) & 0xFF];
-  b.tint_rows[2] = ScaleTable[(b.tint >> 16) & 0xFF];
-  b.scale_param = ScaleTable[b.param];
-  b.signed_param = SignedScaleTable[b.param] + 255;
+  b.tint_rows[0] = ScaleRow(b.tint & 0xFF);
+  b.tint_rows[1] = ScaleRow((b.tint >> 8) & 0xFF);
+  b.tint_rows[2] = ScaleRow((b.tint >> 16) & 0xFF);
+  b.scale_param = ScaleRow(b.param);
+  b.signed_param = SignedScaleRow(b.param) + 255;
   b.mix_weight = static_cast<uint8_t>(b.param >> 2);
   b.graph_factor = BlendGraphFactorTable;
   return b;

@@ -11,7 +11,7 @@ uint32_t TintSolidColour(uint32_t colour, uint32_t tint, bool by_table) {
   for (int c = 0; c < 3; ++c) {
     int cc = Channel<F>(colour, c);
     int tc = static_cast<int>((tint >> (8 * c)) & 0xFF);
-    int r = by_table ? ScaleTable[tc][cc] : (cc * tc) >> 8;
+    int r = by_table ? ScaleRow(tc)[cc] : (cc * tc) >> 8;
     out |= static_cast<uint32_t>(r) << F::kShift[c];
   }
   return F::kWide ? out : (out & 0xFFFFu);
@@ -23,8 +23,8 @@ SolidSetup MakeSolidSetup(int mode, int param, uint32_t tinted_colour) {
   s.param = param < 0 ? 0 : (param > 255 ? 255 : param);
   s.rule = SelectRule(mode, s.param, false);
   s.colour = F::kWide ? tinted_colour : (tinted_colour & 0xFFFFu);
-  s.scale_param = ScaleTable[s.param];
-  s.signed_param = SignedScaleTable[s.param] + 255;
+  s.scale_param = ScaleRow(s.param);
+  s.signed_param = SignedScaleRow(s.param) + 255;
   if (s.rule == RULE_INVERT_SOURCE) {
     // The invert mode is the alpha rule toward the inverted colour.
     s.colour ^= 0xFFFFFFu & (F::kWide ? 0xFFFFFFu : 0xFFFFu);

@@ -104,6 +104,8 @@ struct GraphParts {
 
 int Fail(SoundDecoderRecord* decoder, const char* message) {
   if (message != nullptr) WriteLogText(message);
+  std::string why = platform::TakeMediaFailureText();
+  if (!why.empty()) WriteLogFormat("\n%s", why.c_str());
   FreeTrackedMemory(decoder->dshow.pcm);
   decoder->dshow = DShowDecoderState{};
   return -1;

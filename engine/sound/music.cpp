@@ -103,6 +103,8 @@ int PlayMusicHandle(int music, int loop) {
   if (error != 0) {
     WriteLogText(error == MCIERR_SEQ_NOMIDIPRESENT ? "ＭＩＤＩ音源（サウンドフォント）が見つかりませんでした\n"
                                                    : "ＭＩＤＩファイルの演奏に失敗しました\n");
+    std::string why = platform::TakeSequencerFailureText();
+    if (!why.empty()) WriteLogFormat("%s", why.c_str());
     state.mci_device = 0;
     DeleteTempMidi();
     return -1;

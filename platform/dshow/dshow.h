@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/kernel/sync.h"
 #include "platform/types/bitmap_info.h"
@@ -206,5 +207,13 @@ class IMediaFilter : public ComObject {
 };
 
 HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, uint32_t context, const IID& iid, void** out);
+
+// Why the last object or graph asked for on this thread failed: the library missing from this machine, or
+// GStreamer's own error text; empty when nothing failed since the last call, which empties it.
+std::string TakeMediaFailureText();
+
+// Tests: the soname GStreamer's core library is opened by (one that does not exist stands for a machine
+// without it); null restores the real one.
+void SetGStreamerSonameForTests(const char* soname);
 
 }  // namespace tervalo::platform

@@ -1,8 +1,5 @@
 // filter_graph.cpp -- the filter graph over a GStreamer pipeline: decodebin feeding the graph's renderer,
 // its sample grabber, an audio sink or nothing; preroll, run, pause, seek and end-of-stream.
-#include <gst/app/gstappsink.h>
-#include <gst/app/gstappsrc.h>
-#include <gst/gst.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +10,7 @@
 
 #include "platform/backend.h"
 #include "platform/dshow/dshow.h"
+#include "platform/dshow/gstreamer_api.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/text_encoding.h"
 
@@ -23,12 +21,62 @@ namespace {
 // Prerolling a file takes far less; past this the graph counts as not buildable.
 constexpr GstClockTime kPrerollLimit = 10 * GST_SECOND;
 
+// Why the last graph on this thread failed, in the engine's character set, until the caller takes it.
+thread_local std::string t_failure;
+
+void NoteFailure(const std::string& utf8) { t_failure = Utf8ToEngineText(utf8.c_str()); }
+
+// GStreamer's own words for an error on the bus (the element that raised it and its message).
+void NoteError(GstMessage* message) {
+  GError* error = nullptr;
+  gchar* debug = nullptr;
+  gst.gst_message_parse_error(message, &error, &debug);
+  const char* source = GST_MESSAGE_SRC(message) != nullptr ? GST_OBJECT_NAME(GST_MESSAGE_SRC(message)) : nullptr;
+  NoteFailure(std::string("GStreamer: ") + (source != nullptr ? source : "?") + ": " +
+              (error != nullptr && error->message != nullptr ? error->message : "unknown error"));
+  if (error != nullptr) gst.g_error_free(error);
+  gst.g_free(debug);
+}
+constexpr GstClockTime kPrerollStep = 100 * GST_MSECOND;
+// How long pulling that stopped with no stream is given to bring an answer before the graph fails.
+constexpr GstClockTime kStoppedGrace = GST_SECOND;
+
+// decodebin drops an error that a demuxer raises while decodebin is still activating it, and a demuxer
+// that pulls starts its streaming thread inside that activation: a damaged file can thus stop the demuxer
+// with nothing said, and the pipeline neither prerolls nor fails. It shows as pulling tasks that have all
+// stopped (typefind stops its own when the demuxer takes over) before any stream appeared.
+bool PullingStopped(GstElement* pipeline) {
+  bool running = false, paused = false;
+  GstIterator* elements = gst.gst_bin_iterate_recurse(reinterpret_cast<GstBin*>(pipeline));
+  GValue element = G_VALUE_INIT;
+  while (!running && gst.gst_iterator_next(elements, &element) == GST_ITERATOR_OK) {
+    GstIterator* pads = gst.gst_element_iterate_sink_pads(static_cast<GstElement*>(gst.g_value_get_object(&element)));
+    GValue item = G_VALUE_INIT;
+    while (!running && gst.gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+      GstPad* pad = static_cast<GstPad*>(gst.g_value_get_object(&item));
+      gst.g_mutex_lock(GST_OBJECT_GET_LOCK(pad));
+      bool pulling = GST_PAD_MODE(pad) == GST_PAD_MODE_PULL;
+      gst.g_mutex_unlock(GST_OBJECT_GET_LOCK(pad));
+      GstTaskState state = pulling ? gst.gst_pad_get_task_state(pad) : GST_TASK_STOPPED;
+      running = state == GST_TASK_STARTED;
+      paused = paused || state == GST_TASK_PAUSED;
+      gst.g_value_reset(&item);
+    }
+    gst.g_value_unset(&item);
+    gst.gst_iterator_free(pads);
+    gst.g_value_reset(&element);
+  }
+  gst.g_value_unset(&element);
+  gst.gst_iterator_free(elements);
+  return paused && !running;
+}
+
 // A mapped GStreamer buffer shown to a filter as a sample.
 class BufferSample : public IMediaSample {
  public:
-  explicit BufferSample(GstBuffer* buffer) : buffer_(buffer) { mapped_ = gst_buffer_map(buffer_, &map_, GST_MAP_READ); }
+  explicit BufferSample(GstBuffer* buffer) : buffer_(buffer) { mapped_ = gst.gst_buffer_map(buffer_, &map_, GST_MAP_READ); }
   ~BufferSample() override {
-    if (mapped_) gst_buffer_unmap(buffer_, &map_);
+    if (mapped_) gst.gst_buffer_unmap(buffer_, &map_);
   }
   HRESULT GetPointer(uint8_t** data) override {
     if (data == nullptr) return E_POINTER;
@@ -109,8 +157,8 @@ class FilterGraph : public IGraphBuilder {
   ~FilterGraph() override {
     if (pipeline_ != nullptr) {
       // Stopping joins the streaming threads: after this no filter is called any more.
-      gst_element_set_state(pipeline_, GST_STATE_NULL);
-      gst_object_unref(pipeline_);
+      gst.gst_element_set_state(pipeline_, GST_STATE_NULL);
+      gst.gst_object_unref(pipeline_);
     }
     // The streaming threads touched the graph only under its lock: taking it once orders their last use
     // before the frees below (GLib's own joins are invisible to thread checkers).
@@ -163,28 +211,30 @@ class FilterGraph : public IGraphBuilder {
   }
 
   HRESULT RenderFile(const char* path, const char* /*ignored*/) override {
+    t_failure.clear();
     if (path == nullptr || pipeline_ != nullptr) return E_FAIL;
     std::string utf8 = EngineTextToUtf8(path);
     if (access(utf8.c_str(), R_OK) != 0) return E_FAIL;
     if (!MakePipeline()) return E_FAIL;
-    GstElement* source = gst_element_factory_make("filesrc", nullptr);
+    GstElement* source = gst.gst_element_factory_make("filesrc", nullptr);
     if (source == nullptr) return Built(E_FAIL);
-    g_object_set(source, "location", utf8.c_str(), nullptr);
+    gst.g_object_set(source, "location", utf8.c_str(), nullptr);
     return Built(BuildFrom(source));
   }
 
   HRESULT Render(IPin* output) override {
+    t_failure.clear();
     if (output == nullptr || pipeline_ != nullptr) return E_POINTER;
     auto* reader = dynamic_cast<IMemoryReader*>(output->Filter());
     if (reader == nullptr || !MakePipeline()) return E_FAIL;
-    GstElement* source = gst_element_factory_make("appsrc", nullptr);
+    GstElement* source = gst.gst_element_factory_make("appsrc", nullptr);
     if (source == nullptr) return Built(E_FAIL);
-    g_object_set(source, "format", GST_FORMAT_BYTES, "stream-type", GST_APP_STREAM_TYPE_STREAM, nullptr);
-    GstBuffer* buffer = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<uint8_t*>(reader->data),
+    gst.g_object_set(source, "format", GST_FORMAT_BYTES, "stream-type", GST_APP_STREAM_TYPE_STREAM, nullptr);
+    GstBuffer* buffer = gst.gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<uint8_t*>(reader->data),
                                                     static_cast<gsize>(reader->size), 0,
                                                     static_cast<gsize>(reader->size), nullptr, nullptr);
-    gst_app_src_push_buffer(GST_APP_SRC(source), buffer);
-    gst_app_src_end_of_stream(GST_APP_SRC(source));
+    gst.gst_app_src_push_buffer(reinterpret_cast<GstAppSrc*>(source), buffer);
+    gst.gst_app_src_end_of_stream(reinterpret_cast<GstAppSrc*>(source));
     HRESULT hr = Built(BuildFrom(source));
     if (FAILED(hr)) return hr;
     // The graph as the caller sees it: reader -> grabber -> an audio renderer.
@@ -204,13 +254,13 @@ class FilterGraph : public IGraphBuilder {
   void OnPadAdded(GstPad* pad) {
     // Streams may appear on several streaming threads at once; the main thread reads the sinks after preroll.
     EnterCriticalSection(&lock_);
-    GstCaps* caps = gst_pad_get_current_caps(pad);
-    if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
-    const char* kind = caps != nullptr && gst_caps_get_size(caps) > 0
-                           ? gst_structure_get_name(gst_caps_get_structure(caps, 0))
+    GstCaps* caps = gst.gst_pad_get_current_caps(pad);
+    if (caps == nullptr) caps = gst.gst_pad_query_caps(pad, nullptr);
+    const char* kind = caps != nullptr && gst.gst_caps_get_size(caps) > 0
+                           ? gst.gst_structure_get_name(gst.gst_caps_get_structure(caps, 0))
                            : "";
     std::string name = kind;
-    if (caps != nullptr) gst_caps_unref(caps);
+    if (caps != nullptr) gst.gst_mini_object_unref(GST_MINI_OBJECT_CAST(caps));
     GstElement* sink = nullptr;
     if (name.rfind("video/", 0) == 0 && video_renderer_ != nullptr && video_sink_ == nullptr) {
       sink = video_sink_ = Branch("videoconvert", "video/x-raw,format=BGR", &OnVideoSample);
@@ -226,10 +276,10 @@ class FilterGraph : public IGraphBuilder {
     } else {
       linked_ = true;
     }
-    GstPad* sink_pad = sink != nullptr ? gst_element_get_static_pad(branch_head_, "sink") : nullptr;
+    GstPad* sink_pad = sink != nullptr ? gst.gst_element_get_static_pad(branch_head_, "sink") : nullptr;
     if (sink_pad != nullptr) {
-      gst_pad_link(pad, sink_pad);
-      gst_object_unref(sink_pad);
+      gst.gst_pad_link(pad, sink_pad);
+      gst.gst_object_unref(sink_pad);
     }
     LeaveCriticalSection(&lock_);
   }
@@ -241,7 +291,7 @@ class FilterGraph : public IGraphBuilder {
     GstElement* sinks[2] = {video_sink_, grabber_sink_};
     LeaveCriticalSection(&lock_);
     for (GstElement* sink : sinks)
-      if (sink != nullptr) g_object_set(sink, "sync", sync ? TRUE : FALSE, nullptr);
+      if (sink != nullptr) gst.g_object_set(sink, "sync", sync ? TRUE : FALSE, nullptr);
   }
 
   Control control;
@@ -258,8 +308,8 @@ class FilterGraph : public IGraphBuilder {
   // A graph that could not be built is emptied, so that it can render something else.
   HRESULT Built(HRESULT hr) {
     if (SUCCEEDED(hr)) return hr;
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
-    gst_object_unref(pipeline_);
+    gst.gst_element_set_state(pipeline_, GST_STATE_NULL);
+    gst.gst_object_unref(pipeline_);
     EnterCriticalSection(&lock_);
     pipeline_ = nullptr;
     video_sink_ = grabber_sink_ = branch_head_ = nullptr;
@@ -269,7 +319,7 @@ class FilterGraph : public IGraphBuilder {
   }
 
   bool MakePipeline() {
-    GstElement* pipeline = gst_pipeline_new(nullptr);
+    GstElement* pipeline = gst.gst_pipeline_new(nullptr);
     if (pipeline == nullptr) return false;
     EnterCriticalSection(&lock_);
     pipeline_ = pipeline;
@@ -282,24 +332,25 @@ class FilterGraph : public IGraphBuilder {
   }
 
   HRESULT BuildFrom(GstElement* source) {
-    GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
+    GstElement* decoder = gst.gst_element_factory_make("decodebin", nullptr);
     if (decoder == nullptr) {
-      gst_object_unref(source);
+      gst.gst_object_unref(source);
       return E_FAIL;
     }
-    gst_bin_add_many(GST_BIN(pipeline_), source, decoder, nullptr);
-    if (!gst_element_link(source, decoder)) return E_FAIL;
-    g_signal_connect(decoder, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer self) {
-                       static_cast<FilterGraph*>(self)->OnPadAdded(pad);
-                     }),
-                     this);
-    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return E_FAIL;
+    gst.gst_bin_add_many(reinterpret_cast<GstBin*>(pipeline_), source, decoder, nullptr);
+    if (!gst.gst_element_link(source, decoder)) return E_FAIL;
+    gst.g_signal_connect_data(decoder, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer self) {
+                                static_cast<FilterGraph*>(self)->OnPadAdded(pad);
+                              }),
+                              this, nullptr, static_cast<GConnectFlags>(0));
+    if (gst.gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return E_FAIL;
     bool prerolled = WaitForPreroll();
     EnterCriticalSection(&lock_);
     bool linked = linked_;
     GstElement* video = video_sink_;
     GstElement* audio = grabber_sink_;
     LeaveCriticalSection(&lock_);
+    if (prerolled && !linked) NoteFailure("GStreamer found no stream in it that this graph plays");
     if (!prerolled || !linked) return E_FAIL;
     if (video != nullptr && FAILED(OfferVideoType(video))) return E_FAIL;
     if (audio != nullptr) TakeAudioType(audio);
@@ -307,19 +358,30 @@ class FilterGraph : public IGraphBuilder {
   }
 
   bool WaitForPreroll() {
-    GstBus* bus = gst_element_get_bus(pipeline_);
+    GstBus* bus = gst.gst_element_get_bus(pipeline_);
     bool ok = false;
-    for (;;) {
-      GstMessage* message = gst_bus_timed_pop_filtered(
-          bus, kPrerollLimit, static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
-      if (message == nullptr) break;
+    GstClockTime waited = 0;
+    GstClockTime stopped_for = 0;
+    while (waited < kPrerollLimit && stopped_for < kStoppedGrace) {
+      GstMessage* message = gst.gst_bus_timed_pop_filtered(
+          bus, kPrerollStep, static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
+      if (message == nullptr) {
+        waited += kPrerollStep;
+        EnterCriticalSection(&lock_);
+        bool streams = branch_head_ != nullptr;
+        LeaveCriticalSection(&lock_);
+        stopped_for = !streams && PullingStopped(pipeline_) ? stopped_for + kPrerollStep : 0;
+        continue;
+      }
       GstMessageType type = GST_MESSAGE_TYPE(message);
-      gst_message_unref(message);
+      if (type == GST_MESSAGE_ERROR) NoteError(message);
+      gst.gst_mini_object_unref(GST_MINI_OBJECT_CAST(message));
       if (type == GST_MESSAGE_ASYNC_DONE) ok = true;
       if (type == GST_MESSAGE_EOS) ended_ = true;
       break;
     }
-    gst_object_unref(bus);
+    gst.gst_object_unref(bus);
+    if (!ok && t_failure.empty()) NoteFailure("GStreamer did not get ready to play it");
     return ok;
   }
 
@@ -328,54 +390,55 @@ class FilterGraph : public IGraphBuilder {
     std::string description = std::string("queue ! ") + convert;
     if (caps != nullptr) description += std::string(" ! capsfilter caps=") + caps;
     GError* error = nullptr;
-    GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
+    GstElement* bin = gst.gst_parse_bin_from_description(description.c_str(), TRUE, &error);
     if (bin == nullptr) {
-      if (error != nullptr) g_error_free(error);
+      NoteFailure("GStreamer could not make \"" + description + "\": " + (error != nullptr ? error->message : ""));
+      if (error != nullptr) gst.g_error_free(error);
       return nullptr;
     }
     GstElement* sink;
     if (on_sample != nullptr) {
-      sink = gst_element_factory_make("appsink", nullptr);
+      sink = gst.gst_element_factory_make("appsink", nullptr);
       GstAppSinkCallbacks callbacks{};
       callbacks.new_sample = on_sample;
-      gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
-      g_object_set(sink, "sync", sync_ ? TRUE : FALSE, nullptr);
+      gst.gst_app_sink_set_callbacks(reinterpret_cast<GstAppSink*>(sink), &callbacks, this, nullptr);
+      gst.g_object_set(sink, "sync", sync_ ? TRUE : FALSE, nullptr);
     } else if (IsHeadless()) {
-      sink = gst_element_factory_make("fakesink", nullptr);
-      g_object_set(sink, "sync", TRUE, nullptr);
+      sink = gst.gst_element_factory_make("fakesink", nullptr);
+      gst.g_object_set(sink, "sync", TRUE, nullptr);
     } else {
-      sink = gst_element_factory_make("autoaudiosink", nullptr);
+      sink = gst.gst_element_factory_make("autoaudiosink", nullptr);
     }
     if (sink == nullptr) {
-      gst_object_unref(bin);
+      gst.gst_object_unref(bin);
       return nullptr;
     }
     return AddBranch(bin, sink);
   }
 
   GstElement* Discard() {
-    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    GstElement* sink = gst.gst_element_factory_make("fakesink", nullptr);
     if (sink == nullptr) return nullptr;
-    g_object_set(sink, "sync", FALSE, nullptr);
-    gst_bin_add(GST_BIN(pipeline_), sink);
-    gst_element_sync_state_with_parent(sink);
+    gst.g_object_set(sink, "sync", FALSE, nullptr);
+    gst.gst_bin_add(reinterpret_cast<GstBin*>(pipeline_), sink);
+    gst.gst_element_sync_state_with_parent(sink);
     branch_head_ = sink;
     return sink;
   }
 
   GstElement* AddBranch(GstElement* bin, GstElement* sink) {
-    gst_bin_add_many(GST_BIN(pipeline_), bin, sink, nullptr);
-    gst_element_link(bin, sink);
-    gst_element_sync_state_with_parent(sink);
-    gst_element_sync_state_with_parent(bin);
+    gst.gst_bin_add_many(reinterpret_cast<GstBin*>(pipeline_), bin, sink, nullptr);
+    gst.gst_element_link(bin, sink);
+    gst.gst_element_sync_state_with_parent(sink);
+    gst.gst_element_sync_state_with_parent(bin);
     branch_head_ = bin;
     return sink;
   }
 
   static GstCaps* SinkCaps(GstElement* sink) {
-    GstPad* pad = gst_element_get_static_pad(sink, "sink");
-    GstCaps* caps = gst_pad_get_current_caps(pad);
-    gst_object_unref(pad);
+    GstPad* pad = gst.gst_element_get_static_pad(sink, "sink");
+    GstCaps* caps = gst.gst_pad_get_current_caps(pad);
+    gst.gst_object_unref(pad);
     return caps;
   }
 
@@ -383,10 +446,10 @@ class FilterGraph : public IGraphBuilder {
     GstCaps* caps = SinkCaps(sink);
     if (caps == nullptr) return E_FAIL;
     int width = 0, height = 0;
-    GstStructure* s = gst_caps_get_structure(caps, 0);
-    gst_structure_get_int(s, "width", &width);
-    gst_structure_get_int(s, "height", &height);
-    gst_caps_unref(caps);
+    GstStructure* s = gst.gst_caps_get_structure(caps, 0);
+    gst.gst_structure_get_int(s, "width", &width);
+    gst.gst_structure_get_int(s, "height", &height);
+    gst.gst_mini_object_unref(GST_MINI_OBJECT_CAST(caps));
     VIDEOINFOHEADER info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -403,13 +466,13 @@ class FilterGraph : public IGraphBuilder {
   void TakeAudioType(GstElement* sink) {
     GstCaps* caps = SinkCaps(sink);
     if (caps == nullptr) return;
-    GstStructure* s = gst_caps_get_structure(caps, 0);
+    GstStructure* s = gst.gst_caps_get_structure(caps, 0);
     int channels = 0, rate = 0;
-    gst_structure_get_int(s, "channels", &channels);
-    gst_structure_get_int(s, "rate", &rate);
-    const char* format = gst_structure_get_string(s, "format");
+    gst.gst_structure_get_int(s, "channels", &channels);
+    gst.gst_structure_get_int(s, "rate", &rate);
+    const char* format = gst.gst_structure_get_string(s, "format");
     int bits = format != nullptr && std::strcmp(format, "U8") == 0 ? 8 : 16;
-    gst_caps_unref(caps);
+    gst.gst_mini_object_unref(GST_MINI_OBJECT_CAST(caps));
     if (channels <= 0 || rate <= 0) return;
     uint8_t* f = grabber_->format_block;
     auto put16 = [](uint8_t* at, uint32_t v) { at[0] = v & 0xFF; at[1] = (v >> 8) & 0xFF; };
@@ -433,9 +496,9 @@ class FilterGraph : public IGraphBuilder {
   }
 
   GstFlowReturn Deliver(GstAppSink* sink, bool video) {
-    GstSample* sample = gst_app_sink_pull_sample(sink);
+    GstSample* sample = gst.gst_app_sink_pull_sample(sink);
     if (sample == nullptr) return GST_FLOW_OK;
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstBuffer* buffer = gst.gst_sample_get_buffer(sample);
     if (buffer != nullptr) {
       BufferSample wrapped(buffer);
       EnterCriticalSection(&lock_);
@@ -448,7 +511,7 @@ class FilterGraph : public IGraphBuilder {
         grabber->Deliver(&wrapped);
       }
     }
-    gst_sample_unref(sample);
+    gst.gst_mini_object_unref(GST_MINI_OBJECT_CAST(sample));
     return GST_FLOW_OK;
   }
 
@@ -476,7 +539,7 @@ uint32_t Facet<Interface>::Release() {
 
 HRESULT SetState(FilterGraph* graph, GstState state) {
   if (graph->pipeline_ == nullptr) return E_FAIL;
-  return gst_element_set_state(graph->pipeline_, state) == GST_STATE_CHANGE_FAILURE ? E_FAIL : S_OK;
+  return gst.gst_element_set_state(graph->pipeline_, state) == GST_STATE_CHANGE_FAILURE ? E_FAIL : S_OK;
 }
 
 HRESULT Control::Run() { return SetState(graph_, GST_STATE_PLAYING); }
@@ -485,13 +548,13 @@ HRESULT Control::Stop() { return SetState(graph_, GST_STATE_READY); }
 
 // Notes an end of stream or an error waiting on the bus; true when one was seen.
 bool TakeEnd(FilterGraph* graph, GstClockTime wait, int32_t* code) {
-  GstBus* bus = gst_element_get_bus(graph->pipeline_);
+  GstBus* bus = gst.gst_element_get_bus(graph->pipeline_);
   GstMessage* message =
-      gst_bus_timed_pop_filtered(bus, wait, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  gst_object_unref(bus);
+      gst.gst_bus_timed_pop_filtered(bus, wait, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  gst.gst_object_unref(bus);
   if (message == nullptr) return graph->ended_;
   if (code != nullptr) *code = GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS ? EC_COMPLETE : EC_ERRORABORT;
-  gst_message_unref(message);
+  gst.gst_mini_object_unref(GST_MINI_OBJECT_CAST(message));
   graph->ended_ = true;
   return true;
 }
@@ -499,7 +562,7 @@ bool TakeEnd(FilterGraph* graph, GstClockTime wait, int32_t* code) {
 HRESULT Seeking::GetDuration(REFERENCE_TIME* duration) {
   if (duration == nullptr) return E_POINTER;
   gint64 ns = 0;
-  if (graph_->pipeline_ == nullptr || !gst_element_query_duration(graph_->pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) ns = 0;
+  if (graph_->pipeline_ == nullptr || !gst.gst_element_query_duration(graph_->pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) ns = 0;
   *duration = ns / 100;
   return S_OK;
 }
@@ -523,7 +586,7 @@ HRESULT Seeking::GetCurrentPosition(REFERENCE_TIME* current) {
     return S_OK;
   }
   gint64 ns = 0;
-  if (!gst_element_query_position(graph_->pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) ns = 0;
+  if (!gst.gst_element_query_position(graph_->pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) ns = 0;
   *current = ns / 100 > stop && stop > 0 ? stop : ns / 100;
   return S_OK;
 }
@@ -540,7 +603,7 @@ HRESULT Seeking::SetPositions(REFERENCE_TIME* current, uint32_t current_flags, R
   // Positions outside the stream are clamped to it.
   REFERENCE_TIME target = *current < 0 ? 0 : (duration > 0 && *current > duration ? duration : *current);
   graph_->ended_ = false;
-  gboolean ok = gst_element_seek_simple(graph_->pipeline_, GST_FORMAT_TIME,
+  gboolean ok = gst.gst_element_seek_simple(graph_->pipeline_, GST_FORMAT_TIME,
                                         static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
                                         static_cast<gint64>(target) * 100);
   return ok ? S_OK : E_FAIL;
@@ -561,17 +624,6 @@ HRESULT Clock::SetSyncSource(void* clock) {
   return S_OK;
 }
 
-bool StartGStreamer() {
-  static int started = -1;
-  if (started < 0) {
-    started = gst_init_check(nullptr, nullptr, nullptr) ? 1 : 0;
-    // A streaming thread lingers half a second in its pool, then ends instead of waiting for reuse:
-    // a closed movie leaves no thread behind.
-    g_thread_pool_set_max_unused_threads(0);
-  }
-  return started == 1;
-}
-
 class NullRenderer : public IBaseFilter {
  public:
   NullRenderer() { input_pin = new (std::nothrow) IPin(this, PINDIR_INPUT); }
@@ -579,11 +631,23 @@ class NullRenderer : public IBaseFilter {
 
 }  // namespace
 
-// GStreamer starts with the first object asked for.
+std::string TakeMediaFailureText() {
+  std::string text;
+  text.swap(t_failure);
+  return text;
+}
+
+// GStreamer is loaded and started with the first object asked for.
 HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, uint32_t /*context*/, const IID& iid, void** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
-  if (outer != nullptr || !StartGStreamer()) return E_FAIL;
+  t_failure.clear();
+  if (outer != nullptr) return E_FAIL;
+  std::string why;
+  if (!LoadGStreamer(&why)) {
+    NoteFailure(why);
+    return E_FAIL;
+  }
   if (clsid == CLSID_FilterGraph) {
     auto* graph = new (std::nothrow) FilterGraph();
     if (graph == nullptr) return E_OUTOFMEMORY;

@@ -10,6 +10,8 @@ void NothingToClose(void* /*window*/, int /*top*/, int /*bottom*/) {}
 bool NoClientSize(void* /*window*/, int* /*width*/, int* /*height*/) { return false; }
 // The kept picture is the capture itself; nothing is shown anywhere.
 void NothingToShow(void* /*window*/, const WindowPicture& /*picture*/, int /*top*/, int /*bottom*/) {}
+// The fill is noted by brush.cpp; there are no pixels to paint.
+void NothingToFill(void* /*window*/, const RECT& /*rect*/, uint32_t /*color*/) {}
 
 }  // namespace
 
@@ -19,6 +21,7 @@ const ScreenOutputBackend& HeadlessScreenOutputBackend() {
       .close_window_rows = NothingToClose,
       .window_client_size = NoClientSize,
       .present_picture = NothingToShow,
+      .fill_window_rect = NothingToFill,
   };
   return backend;
 }

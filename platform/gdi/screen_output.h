@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/types/bitmap_info.h"
+#include "platform/types/geometry.h"
 
 namespace tervalo::platform {
 
@@ -83,6 +84,8 @@ struct ScreenOutputBackend {
   bool (*window_client_size)(void* window, int* width, int* height);
   // Shows the kept picture's rows [top, bottom) in the window (top < bottom).
   void (*present_picture)(void* window, const WindowPicture& picture, int top, int bottom);
+  // Fills a rectangle of the window's own surface with a COLORREF and shows it (a GL window is left alone).
+  void (*fill_window_rect)(void* window, const RECT& rect, uint32_t color);
 };
 
 const ScreenOutputBackend& SdlScreenOutputBackend();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gdi/brush.h"
 #include "platform/gdi/screen_output.h"
 #include "platform/window/virtual_mode.h"
 #include "platform/window/window.h"
@@ -42,7 +43,8 @@ bool SdlWindowClientSize(void* window, int* width, int* height) {
   return *width > 0 && *height > 0;
 }
 
-// Counts the size changes of any window: SDL makes a resized window's surface anew.
+// Counts the size changes of any window (SDL makes a resized window's surface anew) and the fills that wrote
+// into a surface behind the present's back.
 Uint32 g_size_changes = 0;
 
 int CountSizeChange(void*, SDL_Event* event) {
@@ -85,6 +87,19 @@ void SdlCloseWindowRows(void* window, int top, int bottom) {
   SDL_UpdateWindowSurfaceRects(sdl_window, &rect, 1);
 }
 
+void SdlFillWindowRect(void* window, const RECT& rect, uint32_t color) {
+  SDL_Window* sdl_window = SdlWindowOf(window);
+  // A GL window's pixels are its context's; the device clears them itself.
+  if (sdl_window == nullptr || (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_OPENGL) != 0) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(sdl_window);
+  if (surface == nullptr) return;
+  SDL_Rect area{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+  SDL_FillRect(surface, &area, SDL_MapRGB(surface->format, color & 0xFF, color >> 8 & 0xFF, color >> 16 & 0xFF));
+  SDL_UpdateWindowSurfaceRects(sdl_window, &area, 1);
+  // Rows kept from an earlier present no longer match the surface.
+  ++g_size_changes;
+}
+
 void SdlPresentPicture(void* window, const WindowPicture& picture, int top, int bottom) {
   SDL_Window* sdl_window = SdlWindowOf(window);
   if (sdl_window == nullptr) return;
@@ -120,6 +135,7 @@ const ScreenOutputBackend& SdlScreenOutputBackend() {
       .close_window_rows = SdlCloseWindowRows,
       .window_client_size = SdlWindowClientSize,
       .present_picture = SdlPresentPicture,
+      .fill_window_rect = SdlFillWindowRect,
   };
   return backend;
 }

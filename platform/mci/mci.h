@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/window/window.h"
 
@@ -39,6 +40,14 @@ MCIERROR mciSendCommandA(MCIDEVICEID device, UINT message, uintptr_t flags, uint
 
 // Posts MM_MCINOTIFY for sequences that ended (the message queue calls it on every read).
 void PollMciNotifications();
+
+// Why the last open on this thread failed beyond its code (the synthesiser library missing from this
+// machine); empty when there is nothing to add. Taking it empties it.
+std::string TakeSequencerFailureText();
+
+// Tests: the soname the synthesiser library is opened by (one that does not exist stands for a machine
+// without it); null restores the real one.
+void SetFluidSynthSonameForTests(const char* soname);
 
 // The sound font the sequencer loads; null or a missing file leaves it without one (opening then fails).
 void SetSequencerSoundFont(const char* path);

@@ -1,6 +1,5 @@
 // midi_sequencer.cpp -- the sequencer device over libfluidsynth: a synthesiser and a file player per open
 // device, rendered by the sound device as a generator, timed by the samples it renders (so it is exact).
-#include <fluidsynth.h>
 #include <unistd.h>
 
 #include <map>
@@ -10,6 +9,7 @@
 
 #include "platform/audio/direct_sound.h"
 #include "platform/kernel/text_encoding.h"
+#include "platform/mci/fluidsynth_api.h"
 #include "platform/mci/mci.h"
 
 namespace tervalo::platform {
@@ -25,22 +25,22 @@ class Sequencer : public AudioGenerator {
  public:
   ~Sequencer() override {
     if (device_ != nullptr) device_->DetachGenerator(this);
-    if (player_ != nullptr) delete_fluid_player(player_);
-    if (synth_ != nullptr) delete_fluid_synth(synth_);
-    if (settings_ != nullptr) delete_fluid_settings(settings_);
+    if (player_ != nullptr) fluid.delete_fluid_player(player_);
+    if (synth_ != nullptr) fluid.delete_fluid_synth(synth_);
+    if (settings_ != nullptr) fluid.delete_fluid_settings(settings_);
   }
 
   MCIERROR Open(const std::string& font, const std::string& file) {
     if (access(file.c_str(), R_OK) != 0) return MCIERR_FILE_NOT_FOUND;
-    if (fluid_is_midifile(file.c_str()) == 0) return MCIERR_INVALID_FILE;
+    if (fluid.fluid_is_midifile(file.c_str()) == 0) return MCIERR_INVALID_FILE;
     file_ = file;
-    settings_ = new_fluid_settings();
+    settings_ = fluid.new_fluid_settings();
     if (settings_ == nullptr) return MCIERR_HARDWARE;
-    fluid_settings_setnum(settings_, "synth.sample-rate", AUDIO_OUTPUT_RATE);
-    fluid_settings_setstr(settings_, "player.timing-source", "sample");
-    synth_ = new_fluid_synth(settings_);
+    fluid.fluid_settings_setnum(settings_, "synth.sample-rate", AUDIO_OUTPUT_RATE);
+    fluid.fluid_settings_setstr(settings_, "player.timing-source", "sample");
+    synth_ = fluid.new_fluid_synth(settings_);
     if (synth_ == nullptr) return MCIERR_HARDWARE;
-    if (font.empty() || fluid_synth_sfload(synth_, font.c_str(), 1) == FLUID_FAILED) return MCIERR_SEQ_NOMIDIPRESENT;
+    if (font.empty() || fluid.fluid_synth_sfload(synth_, font.c_str(), 1) == FLUID_FAILED) return MCIERR_SEQ_NOMIDIPRESENT;
     return 0;
   }
 
@@ -51,12 +51,12 @@ class Sequencer : public AudioGenerator {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (player_ != nullptr) {
-        fluid_player_stop(player_);
-        delete_fluid_player(player_);
+        fluid.fluid_player_stop(player_);
+        fluid.delete_fluid_player(player_);
       }
-      player_ = new_fluid_player(synth_);
-      if (player_ == nullptr || fluid_player_add(player_, file_.c_str()) != FLUID_OK ||
-          fluid_player_play(player_) != FLUID_OK)
+      player_ = fluid.new_fluid_player(synth_);
+      if (player_ == nullptr || fluid.fluid_player_add(player_, file_.c_str()) != FLUID_OK ||
+          fluid.fluid_player_play(player_) != FLUID_OK)
         return MCIERR_INVALID_FILE;
       notify_window_ = notify_window;
     }
@@ -69,15 +69,15 @@ class Sequencer : public AudioGenerator {
 
   void Stop() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (player_ != nullptr) fluid_player_stop(player_);
-    fluid_synth_all_notes_off(synth_, -1);
+    if (player_ != nullptr) fluid.fluid_player_stop(player_);
+    fluid.fluid_synth_all_notes_off(synth_, -1);
     notify_window_ = nullptr;
   }
 
   // The window to tell when the sequence has ended, once; null while it plays or nobody asked.
   HWND TakeEnded() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (notify_window_ == nullptr || player_ == nullptr || fluid_player_get_status(player_) != FLUID_PLAYER_DONE)
+    if (notify_window_ == nullptr || player_ == nullptr || fluid.fluid_player_get_status(player_) != FLUID_PLAYER_DONE)
       return nullptr;
     HWND window = notify_window_;
     notify_window_ = nullptr;
@@ -86,7 +86,7 @@ class Sequencer : public AudioGenerator {
 
   void Generate(int16_t* out, int frames) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    fluid_synth_write_s16(synth_, frames, out, 0, 2, out, 1, 2);
+    fluid.fluid_synth_write_s16(synth_, frames, out, 0, 2, out, 1, 2);
   }
 
  private:
@@ -103,7 +103,8 @@ std::mutex g_mutex;
 std::map<MCIDEVICEID, std::unique_ptr<Sequencer>> g_devices;
 MCIDEVICEID g_next_id = 1;
 std::string g_sound_font = DefaultSoundFont();
-std::once_flag g_quiet;
+// Why the last open on this thread failed (the library missing), until the caller takes it.
+thread_local std::string t_failure;
 
 Sequencer* Find(MCIDEVICEID id) {
   auto it = g_devices.find(id);
@@ -115,10 +116,12 @@ MCIERROR Open(uintptr_t flags, MCI_OPEN_PARMSA* open) {
     return MCIERR_UNRECOGNIZED_COMMAND;
   if ((flags & MCI_OPEN_TYPE) != 0 && (open->lpstrDeviceType == nullptr || std::string(open->lpstrDeviceType) != "sequencer"))
     return MCIERR_UNRECOGNIZED_COMMAND;
-  // The library's own messages would go to the terminal; results reach the caller as error codes.
-  std::call_once(g_quiet, [] {
-    for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
-  });
+  t_failure.clear();
+  std::string why;
+  if (!LoadFluidSynth(&why)) {
+    t_failure = Utf8ToEngineText(why.c_str());
+    return MCIERR_HARDWARE;
+  }
   auto sequencer = std::make_unique<Sequencer>();
   std::lock_guard<std::mutex> lock(g_mutex);
   MCIERROR error = sequencer->Open(g_sound_font, EngineTextToUtf8(open->lpstrElementName));
@@ -163,6 +166,12 @@ void PollMciNotifications() {
   for (auto& [id, sequencer] : g_devices) {
     if (HWND window = sequencer->TakeEnded()) PostMessageA(window, MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(id));
   }
+}
+
+std::string TakeSequencerFailureText() {
+  std::string text;
+  text.swap(t_failure);
+  return text;
 }
 
 void SetSequencerSoundFont(const char* path) {

@@ -1,4 +1,5 @@
-// headless_window.cpp -- the window backend without a display: windows are records, the desktop is a setting.
+// headless_window.cpp -- the window backend without a display: windows are records (their regions kept as
+// data), the desktop is a setting.
 #include <mutex>
 
 #include "platform/window/headless_control.h"
@@ -73,7 +74,8 @@ void ScreenSaver(bool) {}
 
 const WindowBackend& HeadlessWindowBackend() {
   static const WindowBackend backend{CreateNative, NoWindowWork,  NoWindowWork,    NoWindowWork,  NoWindowWork,
-                                     PumpEvents,   ClaimInstance, ReleaseInstance, OtherInstance, NoteDeactivation};
+                                     PumpEvents,   ClaimInstance, ReleaseInstance, OtherInstance, NoteDeactivation,
+                                     NoWindowWork, NoWindowWork};
   return backend;
 }
 

@@ -342,6 +342,12 @@ bool OtherInstance(const char* class_name) {
   return held;
 }
 
+// A keyboard grab is the nearest the window system offers to keeping its own keys away while active.
+void ApplyKeyLock(WindowRecord* window) {
+  if (window->native != nullptr)
+    SDL_SetWindowKeyboardGrab(static_cast<SDL_Window*>(window->native), window->system_keys_locked ? SDL_TRUE : SDL_FALSE);
+}
+
 // Focus is the window system's business here.
 void MessageDelivered(WindowRecord*, UINT, WPARAM) {}
 
@@ -349,7 +355,8 @@ void MessageDelivered(WindowRecord*, UINT, WPARAM) {}
 
 const WindowBackend& SdlWindowBackend() {
   static const WindowBackend backend{CreateNative, DestroyNative, ApplyTitle,      ApplyPlacement, Raise,
-                                     PumpEvents,   ClaimInstance, ReleaseInstance, OtherInstance, MessageDelivered};
+                                     PumpEvents,   ClaimInstance, ReleaseInstance, OtherInstance, MessageDelivered,
+                                     SdlApplyWindowRegion, ApplyKeyLock};
   return backend;
 }
 

@@ -292,6 +292,14 @@ int SetActiveWindow(HWND window) { return BringWindowToTop(window); }
 int SetForegroundWindow(HWND window) { return BringWindowToTop(window); }
 int IsWindowVisible(HWND window) { return Live(window) != nullptr && window->visible ? 1 : 0; }
 int IsWindowTopmost(HWND window) { return Live(window) != nullptr && window->topmost ? 1 : 0; }
+int LockSystemKeys(HWND window, int lock) {
+  if (Live(window) == nullptr) return 0;
+  window->system_keys_locked = lock != 0;
+  ActiveWindowBackend().apply_key_lock(window);
+  return 1;
+}
+
+int AreSystemKeysLocked(HWND window) { return Live(window) != nullptr && window->system_keys_locked ? 1 : 0; }
 void* GetNativeWindow(HWND window) { return Live(window) != nullptr ? window->native : nullptr; }
 void SetOpenGlWindows(bool wanted) { g_open_gl_windows = wanted; }
 bool AreOpenGlWindows() { return g_open_gl_windows; }

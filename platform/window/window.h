@@ -117,6 +117,10 @@ int SetActiveWindow(HWND window);
 int SetForegroundWindow(HWND window);
 int IsWindowVisible(HWND window);
 int IsWindowTopmost(HWND window);
+// Keeps the window system's own key combinations (Alt+Tab and the like) for the window while `lock` is 1;
+// 0 gives them back. 1 / 0.
+int LockSystemKeys(HWND window, int lock);
+int AreSystemKeysLocked(HWND window);
 // The SDL_Window behind a window (sdl backend), for the graphics device; null headless.
 void* GetNativeWindow(HWND window);
 // Whether windows made from now on can carry an OpenGL context (sdl); the renderer choice sets it.

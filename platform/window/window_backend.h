@@ -2,8 +2,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/window/display.h"
+#include "platform/window/menu.h"
 #include "platform/window/window.h"
 
 namespace tervalo::platform {
@@ -22,6 +24,11 @@ struct WindowRecord {
   bool focus_lost = false;  // headless: a deactivation went to the window; focus comes back at the next pump
   void* native = nullptr;   // SDL_Window* on the sdl backend
   bool message_only = false;  // never shown: the backend makes and claims nothing for it
+  MenuRecord* menu = nullptr;  // the menu bar, checked for life before use
+  int menu_bar_draws = 0;
+  bool has_region = false;
+  std::vector<RECT> region;  // client coordinates; shown only there when has_region
+  bool system_keys_locked = false;
 };
 
 struct WindowBackend {
@@ -35,9 +42,12 @@ struct WindowBackend {
   void (*release_instance)(const char* class_name);
   bool (*other_instance_running)(const char* class_name);
   void (*message_delivered)(WindowRecord* window, UINT message, WPARAM wParam);  // after the procedure ran
+  void (*apply_region)(WindowRecord* window);     // shapes the window to its region (or the whole window)
+  void (*apply_key_lock)(WindowRecord* window);   // grabs or frees the system's key combinations
 };
 
 const WindowBackend& SdlWindowBackend();
+void SdlApplyWindowRegion(WindowRecord* window);
 const WindowBackend& HeadlessWindowBackend();
 const WindowBackend& ActiveWindowBackend();
 

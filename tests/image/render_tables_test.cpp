@@ -1,6 +1,9 @@
 // render_tables_test.cpp -- the renderer's lookup tables hold their exact integer values.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "engine/image/render_tables.h"
 
 namespace tervalo {
@@ -32,6 +35,22 @@ TEST_F(RenderTables, SignedScaleTableRoundsTowardZero) {
   EXPECT_EQ(Signed(200, -100), -78);
   EXPECT_EQ(Signed(128, -1), 0);
   EXPECT_EQ(Signed(200, 100), 78);
+}
+
+// Rows are filled when first asked for, from any thread, with the values the whole build gives.
+TEST(RenderTableRows, EachRowHoldsItsValuesWhenFirstAskedFor) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int n = t; n < 256; n += 2) {
+        const int32_t* scale = ScaleRow(n);
+        const int32_t* signed_row = SignedScaleRow(n) + 255;
+        for (int v = 0; v < 256; ++v) ASSERT_EQ(scale[v], v * n / 255) << n << " " << v;
+        for (int d = -255; d <= 255; ++d) ASSERT_EQ(signed_row[d], d * n / 255) << n << " " << d;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
 }
 
 TEST_F(RenderTables, Mix64Table) {

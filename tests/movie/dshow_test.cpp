@@ -253,6 +253,8 @@ TEST_F(GraphMovieTest, GarbageIsNoMovie) {
   std::string log = Log();
   EXPECT_NE(log.find("ムービーファイルオープン処理時にエラーが発生しました"), std::string::npos);
   EXPECT_NE(log.find("が開けませんでした"), std::string::npos);
+  // GStreamer's own reason follows on its own line.
+  EXPECT_NE(log.find("が開けませんでした\r\nGStreamer: "), std::string::npos) << log;
   EXPECT_EQ(TempFiles(), temps);
   EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
   EXPECT_EQ(g_MovieState.live_count, 0);
@@ -360,8 +362,44 @@ TEST_F(GraphSoundTest, GarbageFailsWithItsLine) {
   int blocks = GetTrackedMemoryBlockCount();
   Decode(std::vector<uint8_t>(4000, 0x11), 0, &result, &format);
   EXPECT_EQ(result, -1);
-  EXPECT_NE(Log().find("グラフの構築に失敗しました"), std::string::npos);
+  EXPECT_NE(Log().find("グラフの構築に失敗しました\r\nGStreamer: "), std::string::npos) << Log();
   EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
+}
+
+// A machine without GStreamer (a soname that does not exist stands for it): a movie and a sound for the
+// decoder of last resort each fail with the engine's line and one naming the library; back, both work again.
+class NoGStreamerTest : public GraphSoundTest {
+ protected:
+  void TearDown() override {
+    SetGStreamerSonameForTests(nullptr);
+    GraphSoundTest::TearDown();
+  }
+};
+
+TEST_F(NoGStreamerTest, MoviesAndLastResortSoundsFailNamingTheLibrary) {
+  std::string avi = MakeAvi();
+  std::vector<uint8_t> ogg = audio_fixtures::EncodeVorbis(audio_fixtures::TestSignal(4000, 1, 22050), 1, 22050);
+  ASSERT_FALSE(ogg.empty());
+  int blocks = GetTrackedMemoryBlockCount();
+  SetGStreamerSonameForTests("libtervalo-absent-gst.so.0");
+  EXPECT_EQ(ReadGraphFile(avi.c_str(), 0), -1);
+  int result = 0;
+  WAVEFORMATEX format{};
+  Decode(ogg, DECODER_MASK_OGG, &result, &format);
+  EXPECT_EQ(result, -1);
+  std::string log = Log();
+  const std::string missing = "\r\nlibtervalo-absent-gst.so.0 could not be loaded: ";
+  EXPECT_NE(log.find("CLSID_FilterGraph の作成に失敗しました" + missing), std::string::npos) << log;
+  EXPECT_NE(log.find("MP3変換用 NullRender の作成に失敗しました" + missing), std::string::npos) << log;
+  EXPECT_EQ(g_MovieState.live_count, 0);
+  EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
+
+  SetGStreamerSonameForTests(nullptr);
+  int graph = ReadGraphFile(avi.c_str(), 0);
+  EXPECT_GE(graph, 0);
+  if (graph >= 0) ReleaseGraph(graph, 0);
+  Decode(ogg, DECODER_MASK_OGG, &result, &format);
+  EXPECT_EQ(result, 0);
 }
 
 }  // namespace

@@ -91,6 +91,31 @@ TEST_F(NetworkTest, FullTableRefusesTheNextConnectionAndKeepsItQueued) {
   EXPECT_EQ(AcceptNetWork(), 1);
   EXPECT_NE(g_NetWorkState.table[0], nullptr);
   EXPECT_EQ(AcceptNetWork(), -1);
+  // A real peer arriving at the full table is refused and stays queued; when slots free, the frames
+  // alone accept it (nobody calls AcceptNetWork), and the listener goes on accepting after it.
+  int late = -1;
+  ASSERT_GE(late = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), 0);
+  peers_.push_back(late);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port_));
+  ASSERT_EQ(connect(late, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  for (int frame = 0; frame < 50; ++frame) {
+    ProcessFrameEvents();
+    usleep(200);
+  }
+  EXPECT_EQ(g_NetWorkState.live_count, 8193);
+  EXPECT_TRUE(LogHas("空きソケットデータがなかったので accept を拒否しました \r\n"));
+  for (int slot = 1; slot <= 3; ++slot) {
+    NetWorkRecord* record = g_NetWorkState.table[slot];
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(CloseTcpNetWorkHandle(MakeHandleValue(HANDLE_KIND_NETWORK, record->check, slot)), 0);
+  }
+  EXPECT_TRUE(FramesUntil([&] { return g_NetWorkState.live_count == 8191; }));
+  int next = -1;
+  ConnectPeer(&next);
+  EXPECT_EQ(g_NetWorkState.live_count, 8192);
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ class MusicCaptureTest : public EngineTest {
   }
   void TearDown() override {
     platform::SetSequencerSoundFont(font_.c_str());
+    platform::SetFluidSynthSonameForTests(nullptr);
     EngineTest::TearDown();
     std::remove("capture.wav");
     std::remove("tune.mid");
@@ -226,6 +227,28 @@ TEST_F(MusicCaptureTest, NoSoundFontOrNoMidiIsRefusedWithALogLine) {
   WriteFileBytes("tune.mid", {'R', 'I', 'F', 'F', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
   EXPECT_EQ(LoadMusicHandle("tune.mid"), -1);
   EXPECT_TRUE(LogHas("ＭＩＤＩファイルではありません"));
+}
+
+// A machine without the synthesiser library (a soname that does not exist stands for it): a tune is refused
+// with the engine's line and one naming the library; with it back the same handle plays.
+TEST_F(MusicCaptureTest, WithoutTheSynthesiserLibraryATuneIsRefusedNamingIt) {
+  WriteFileBytes("tune.mid", TwoNoteMidi());
+  int music = LoadMusicHandle("tune.mid");
+  ASSERT_GE(music, 0);
+  platform::SetFluidSynthSonameForTests("libtervalo-absent-synth.so.3");
+  EXPECT_EQ(PlayMusicHandle(music, 0), -1);
+  std::string log = ReadLog();
+  size_t line = log.find("ＭＩＤＩファイルの演奏に失敗しました\r\n");
+  ASSERT_NE(line, std::string::npos);
+  // The next line (after its time stamp) names the library.
+  size_t end = log.find("\r\n", log.find("\r\n", line) + 2);
+  EXPECT_NE(log.substr(line, end - line).find("libtervalo-absent-synth.so.3 could not be loaded: "), std::string::npos)
+      << log.substr(line);
+  EXPECT_EQ(GetMusicPlayState(music), 0);
+  platform::SetFluidSynthSonameForTests(nullptr);
+  EXPECT_EQ(PlayMusicHandle(music, 0), 0);
+  EXPECT_EQ(GetMusicPlayState(music), 1);
+  EXPECT_EQ(DeleteMusicHandle(music), 0);
 }
 
 TEST_F(MusicCaptureTest, GarbageMidiNeverCrashes) {

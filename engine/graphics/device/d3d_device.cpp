@@ -1,5 +1,4 @@
 // d3d_device.cpp -- the device: its object, creation with the formats it offers, depth buffer, extra objects.
-#include "engine/graphics/backend.h"
 #include "engine/graphics/device/d3d_device.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/system_state.h"
 #include "engine/core/window_helpers.h"
+#include "engine/graphics/backend.h"
 #include "engine/graphics/device/device_state_cache.h"
 #include "engine/graphics/device/vertex_batch.h"
 #include "engine/graphics/frame_reads.h"
@@ -556,8 +556,6 @@ int ReleaseVertexDeclarations() {
   for (IDirect3DVertexDeclaration9*& d : Rec().declarations) ReleaseAndClear(d);
   return 0;
 }
-
-int RefreshDeviceDialogBoxMode(int flag) { return Backend().refresh_dialog_box_mode(flag); }
 
 int RefreshDialogBoxModeOnDevice(int flag) {
   if (Rec().device == nullptr) return 0;

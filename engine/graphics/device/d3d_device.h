@@ -13,7 +13,6 @@ int EnsureSubBackBuffer();
 int CreateMaxBrightnessVolumeTexture();
 int CreateVertexDeclarations();
 int ReleaseVertexDeclarations();
-int RefreshDeviceDialogBoxMode(int flag);
 int RefreshDialogBoxModeOnDevice(int flag);  // the device's half, reached through its table
 int SwitchDeviceDialogBoxMode(int flag);
 platform::IDirect3DVertexBuffer9* CreateDeviceVertexBuffer(int length, int usage, int fvf, int pool);

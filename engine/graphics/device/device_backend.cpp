@@ -41,6 +41,13 @@ void ReadyDevicePresent() {
   if (IsWindowMode() == 0) EnsureSubBackBuffer();
 }
 
+// A window regaining the focus: the device shows its screen again, rebuilt when the present fails.
+void ReshowDeviceScreen() {
+  if (Device() == nullptr) return;
+  EndDeviceScene();
+  if (PresentScreen() != 0) RecoverGraphicsDevice();
+}
+
 void FlushBatch() { FlushVertexBatch(); }
 
 void SendTextureFilter(int mode) { SetDeviceTextureFilter(mode); }
@@ -112,6 +119,8 @@ const GraphicsBackend kDeviceBackend = {
     .release_before_rebuild = ReleaseDeviceBeforeRebuild,
     .restore_after_rebuild = RestoreDeviceAfterRebuild,
     .refresh_dialog_box_mode = RefreshDialogBoxModeOnDevice,
+    .switch_dialog_box_mode = SwitchDeviceDialogBoxMode,
+    .reshow_after_activation = ReshowDeviceScreen,
     .has_target = HasDeviceTarget,
     .has_subtract_op = DeviceHasSubtractOp,
     .fill_rect = QueueFilledRect,

@@ -1,18 +1,18 @@
 // device_restore.cpp -- after a lost device: new device objects, textures made again, pictures reloaded.
-#include "engine/graphics/backend.h"
 #include "engine/graphics/device/device_restore.h"
 
 #include <cstring>
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/font/font_system.h"
+#include "engine/graphics/backend.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/device/device_state_cache.h"
 #include "engine/graphics/device/graph_textures.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graph_transfer.h"
+#include "engine/graphics/graphics_hooks.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/masks/mask_screen.h"
 #include "engine/graphics/models/model_tables.h"
@@ -74,7 +74,7 @@ int RunGraphReload() {
     ReloadGraphsFromFiles();
   }
   RebuildModelTextures();
-  RebuildAllFonts();
+  RunGraphicsHooks(GRAPHICS_PICTURES_RESTORED);
   return 0;
 }
 
@@ -113,6 +113,7 @@ int RebuildGraphicsDevice(int mode, int width, int height, int color_bits, int r
     if (color_bits != -1) g.screen_color_bits = color_bits;
     if (refresh != -1) g.refresh_rate = refresh;
   } else {
+    // Input sits below graphics: it is restarted straight, not through a hook.
     EndInputSystem();
     StartInputSystem();
   }
@@ -143,7 +144,7 @@ int RestoreDeviceAfterRebuild(int mode) {
   if (mode == 1) {
     ReloadGraphsFromFiles();
     RebuildModelTextures();
-    RebuildAllFonts();
+    RunGraphicsHooks(GRAPHICS_PICTURES_RESTORED);
   } else {
     RunGraphReload();
   }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "engine/graphics/backend.h"
-#include "engine/graphics/device/blend_states.h"
 #include "engine/graphics/device/device_record.h"
 #include "engine/graphics/device/device_state_cache.h"
 #include "engine/graphics/device/device_target.h"

@@ -1,11 +1,11 @@
 // mask_screen.cpp -- making, switching and releasing the mask screen in software and hardware mode.
-#include "engine/graphics/backend.h"
 #include "engine/graphics/masks/mask_screen.h"
 
 #include <cstring>
 
 #include "engine/core/startup.h"
 #include "engine/core/tracked_memory.h"
+#include "engine/graphics/backend.h"
 #include "engine/graphics/device/device_record.h"
 #include "engine/graphics/device/device_state_cache.h"
 #include "engine/graphics/device/device_target.h"

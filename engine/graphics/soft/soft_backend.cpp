@@ -36,6 +36,7 @@ void UnlockNothing() {}
 // A freed graphic's view stops being the software target in ReleaseGraph itself.
 void DropNoTarget(int /*graph*/) {}
 
+// The software screen is shown by the next present; it needs nothing before one.
 void ReadyNothing() {}
 
 // The software path keeps the settings below in the draw state only; the renderer reads them from there.
@@ -63,6 +64,8 @@ const GraphicsBackend kSoftBackend = {
     .release_before_rebuild = ReleaseNothingBeforeRebuild,
     .restore_after_rebuild = RestoreSoftScreenAfterRebuild,
     .refresh_dialog_box_mode = NoDialogBoxMode,
+    .switch_dialog_box_mode = NoDialogBoxMode,
+    .reshow_after_activation = ReadyNothing,
     .has_target = HasSoftTarget,
     .has_subtract_op = SoftHasSubtractOp,
     .fill_rect = SoftFillRect,

@@ -3,7 +3,6 @@
 
 #include "engine/core/layered_image.h"
 #include "engine/core/system_state.h"
-#include "engine/core/window_mode.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/graphics/soft/soft_screen.h"

@@ -8,14 +8,12 @@
 #include "engine/core/window_mode.h"
 #include "engine/graphics/backend.h"
 #include "engine/graphics/device/d3d_device.h"
-#include "engine/graphics/device/device_state_cache.h"
 #include "engine/graphics/device/shaders.h"
 #include "engine/graphics/display_modes.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/frame_reads.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/models/model_tables.h"
-#include "engine/graphics/renderer_choice.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/softrender/softrender.h"
 #include "platform/kernel/clock.h"
@@ -25,10 +23,16 @@ namespace tervalo {
 
 namespace {
 
-platform::DirectDraw7* g_direct_draw = nullptr;
-MEMIMG g_software_screen = {};
-MEMIMG g_text_work_image = {};
-MEMIMG g_gray_text_work_image = {};
+// The software room's own state: the DirectDraw object that paces, the screen and the fonts' two work images
+// (GraphicsState points at the images while they live).
+struct SoftScreenState {
+  platform::DirectDraw7* direct_draw;
+  MEMIMG screen;
+  MEMIMG text_work_image;
+  MEMIMG gray_text_work_image;
+};
+
+SoftScreenState g_SoftScreen = {};
 
 int64_t NowMicroseconds() {
   int64_t count = 0;
@@ -37,36 +41,37 @@ int64_t NowMicroseconds() {
 }
 
 void WaitForBlank() {
-  if (g_direct_draw != nullptr) g_direct_draw->WaitForVerticalBlank(platform::DDWAITVB_BLOCKBEGIN, nullptr);
+  platform::DirectDraw7* direct_draw = g_SoftScreen.direct_draw;
+  if (direct_draw != nullptr) direct_draw->WaitForVerticalBlank(platform::DDWAITVB_BLOCKBEGIN, nullptr);
 }
 
 }  // namespace
 
 int CreateDirectDrawObject() {
-  if (g_direct_draw != nullptr) {
-    g_direct_draw->Release();
-    g_direct_draw = nullptr;
+  if (g_SoftScreen.direct_draw != nullptr) {
+    g_SoftScreen.direct_draw->Release();
+    g_SoftScreen.direct_draw = nullptr;
   }
   WriteLogText("DirectDraw オブジェクトの取得を行います....  ");
-  g_direct_draw = platform::CreateDirectDraw7();
-  if (g_direct_draw == nullptr) {
+  g_SoftScreen.direct_draw = platform::CreateDirectDraw7();
+  if (g_SoftScreen.direct_draw == nullptr) {
     WriteLogText("オブジェクトの取得に失敗しました\n");
     return -1;
   }
   WriteLogText("成功\n");
   WriteLogText("引き続き初期化処理... ");
-  if (g_direct_draw->Initialize(nullptr) != 0) {
+  if (g_SoftScreen.direct_draw->Initialize(nullptr) != 0) {
     WriteLogText("DirectDrawオブジェクトの初期化に失敗しました\n");
-    g_direct_draw->Release();
-    g_direct_draw = nullptr;
+    g_SoftScreen.direct_draw->Release();
+    g_SoftScreen.direct_draw = nullptr;
     return -1;
   }
   WriteLogText("初期化に成功しました\n");
-  g_direct_draw->SetCooperativeLevel(GetMainHwnd(), platform::DDSCL_NORMAL);
+  g_SoftScreen.direct_draw->SetCooperativeLevel(GetMainHwnd(), platform::DDSCL_NORMAL);
   return 0;
 }
 
-platform::DirectDraw7* GetDirectDrawObject() { return g_direct_draw; }
+platform::DirectDraw7* GetDirectDrawObject() { return g_SoftScreen.direct_draw; }
 
 platform::DDCAPS* ZeroDirectDrawCaps(platform::DDCAPS* caps) {
   if (caps != nullptr) std::memset(caps, 0, sizeof *caps);
@@ -80,7 +85,7 @@ int MeasureRefreshPeriod() {
   // stand-in's own clock, so timing them would only measure the stand-in against itself, at the cost of a
   // quarter second of start-up.
   uint32_t hz = 0;
-  if (g_direct_draw != nullptr && g_direct_draw->GetMonitorFrequency(&hz) == 0) {
+  if (g_SoftScreen.direct_draw != nullptr && g_SoftScreen.direct_draw->GetMonitorFrequency(&hz) == 0) {
     s.refresh_period_us = 1000000 / static_cast<int64_t>(hz != 0 ? hz : 60);
   }
   WaitForFlipPacing();
@@ -147,20 +152,20 @@ int ChangeDisplayResolution() {
 int CreateSoftwarePrimaryImage() {
   GraphicsState& s = g_GraphicsState;
   int format = GetScreenColorBits() == 16 ? MEMIMG_FORMAT_RGB565 : MEMIMG_FORMAT_XRGB8888;
-  if (CreateScreenMemImg(&g_software_screen, s.screen_width, s.screen_height, format) < 0) {
+  if (CreateScreenMemImg(&g_SoftScreen.screen, s.screen_width, s.screen_height, format) < 0) {
     ExitWithFatalError("プライマリサーフェス用の MEMIMG の作成に失敗しました\n");
   }
-  CreateMemImg(&g_text_work_image, s.screen_width, s.screen_height, -1, 0, format, 0, 0, 0, nullptr);
-  CreateMemImg(&g_gray_text_work_image, s.screen_width, s.screen_height, -1, 0, format, 0, 1, 0, nullptr);
-  s.software_screen = &g_software_screen;
-  s.text_work_image = &g_text_work_image;
-  s.gray_text_work_image = &g_gray_text_work_image;
+  CreateMemImg(&g_SoftScreen.text_work_image, s.screen_width, s.screen_height, -1, 0, format, 0, 0, 0, nullptr);
+  CreateMemImg(&g_SoftScreen.gray_text_work_image, s.screen_width, s.screen_height, -1, 0, format, 0, 1, 0, nullptr);
+  s.software_screen = &g_SoftScreen.screen;
+  s.text_work_image = &g_SoftScreen.text_work_image;
+  s.gray_text_work_image = &g_SoftScreen.gray_text_work_image;
   int red = 0;
   int green = 0;
   int blue = 0;
   GetBackgroundColor(&red, &green, &blue);
-  WipeMemImg(&g_software_screen, nullptr, ComposePixelCode(g_software_screen.body->layout, red, green, blue, 0));
-  s.software_target = &g_software_screen;
+  WipeMemImg(&g_SoftScreen.screen, nullptr, ComposePixelCode(g_SoftScreen.screen.body->layout, red, green, blue, 0));
+  s.software_target = &g_SoftScreen.screen;
   return 0;
 }
 
@@ -173,9 +178,9 @@ int ReleaseGraphicsDevice() {
   if (IsWindowMode() == 0 && changed_display && s.started != 0) platform::ChangeDisplaySettingsA(nullptr, 0);
   ReleaseDeviceObjects();
   FreeDisplayModeList();
-  if (g_direct_draw != nullptr) {
-    g_direct_draw->Release();
-    g_direct_draw = nullptr;
+  if (g_SoftScreen.direct_draw != nullptr) {
+    g_SoftScreen.direct_draw->Release();
+    g_SoftScreen.direct_draw = nullptr;
   }
   return 0;
 }
@@ -192,9 +197,9 @@ int RestoreSoftScreenAfterRebuild(int /*mode*/) {
 // The graphics end releases the three software images.
 void ReleaseSoftwareScreenImages() {
   GraphicsState& s = g_GraphicsState;
-  ReleaseMemImg(&g_software_screen);
-  ReleaseMemImg(&g_text_work_image);
-  ReleaseMemImg(&g_gray_text_work_image);
+  ReleaseMemImg(&g_SoftScreen.screen);
+  ReleaseMemImg(&g_SoftScreen.text_work_image);
+  ReleaseMemImg(&g_SoftScreen.gray_text_work_image);
   s.software_screen = nullptr;
   s.text_work_image = nullptr;
   s.gray_text_work_image = nullptr;

@@ -1,9 +1,13 @@
-// graph_movie.cpp -- movie graphics: a graphic made for a movie file, and the callback that copies frames in.
+// movie_graphic.cpp -- movie graphics: a graphic made for a movie file, the callback that copies frames in,
+// and their hooks in graphics.
+#include "engine/movie/movie_graphic.h"
+
 #include "engine/core/log.h"
 #include "engine/graphics/graph_make.h"
 #include "engine/graphics/graph_record.h"
 #include "engine/graphics/graph_store.h"
 #include "engine/graphics/graph_transfer.h"
+#include "engine/graphics/graphics_hooks.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/image/memimg_transfer.h"
@@ -72,6 +76,15 @@ int MakeMovieGraph(const char* path, int movie_option) {
   LookupGraphRecord(graph)->movie_handle = movie;
   SetMovieFrameCallback(movie, &CopyMovieFrameToGraph, graph);
   return graph;
+}
+
+namespace {
+void RefreshMovieGraph(int movie) { RefreshMovieFrame(movie, 0); }
+void ReleaseMovieGraph(int movie) { DisposeMovie(movie); }
+}  // namespace
+
+void RegisterMovieGraphicsHooks() {
+  SetMovieGraphHooks(MovieGraphHooks{MakeMovieGraph, RefreshMovieGraph, ReleaseMovieGraph});
 }
 
 }  // namespace tervalo

@@ -1,0 +1,9 @@
+// font_graphics_hooks.h -- registering what fonts do when graphics starts, ends, restores or changes mode.
+#pragma once
+
+namespace tervalo {
+
+// The engine's start calls it before graphics starts.
+void RegisterFontGraphicsHooks();
+
+}  // namespace tervalo

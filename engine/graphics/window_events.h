@@ -1,0 +1,14 @@
+// window_events.h -- what the window procedure asks of graphics, whichever path draws.
+#pragma once
+
+namespace tervalo {
+
+// A window that regains the focus shows its screen again; a device that cannot present is rebuilt.
+void ReshowScreenAfterActivation();
+// After a full-screen loss: the device made again and the pictures put back.
+int RecoverGraphicsDevice();
+// A menu over a full-screen device needs the device's dialog-box mode; the software screen has none.
+int SwitchMenuDialogMode(int flag);
+int RefreshMenuDialogMode(int flag);
+
+}  // namespace tervalo
