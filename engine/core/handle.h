@@ -36,15 +36,4 @@ inline constexpr int HandleKindOf(int handle) { return static_cast<int>((static_
 inline constexpr int HandleCheckOf(int handle) { return static_cast<int>((static_cast<uint32_t>(handle) & HANDLE_CHECK_BITS) >> 16); }
 inline constexpr int HandleIndexOf(int handle) { return static_cast<int>(static_cast<uint32_t>(handle) & HANDLE_INDEX_BITS); }
 
-// The end index (highest used slot + 1) once `slot` of a table is being emptied and `live_count` records
-// are left: unchanged unless the slot was the highest, else past the empty slots below it, 0 when none is left.
-template <typename Record>
-int EndIndexAfterRelease(Record* const* slots, int slot, int end_index, int live_count) {
-  if (slot != end_index - 1) return end_index;
-  if (live_count == 0) return 0;
-  int end = slot;
-  while (end > 0 && slots[end - 1] == nullptr) --end;
-  return end;
-}
-
 }  // namespace tervalo

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/core/handle_table.h"
 #include "engine/core/rect.h"
 #include "engine/graphics/matrix.h"
 #include "engine/softrender/render_settings.h"  // the blend modes and the tint the renderer shares
@@ -39,11 +40,7 @@ struct LightRecord;
 constexpr int LIGHT_TABLE_SLOTS = 4096;
 
 // Lights live in the draw state so that its reset can carry them over.
-struct LightTable {
-  LightRecord* records[LIGHT_TABLE_SLOTS];
-  int live_count;
-  int end_index;
-  int next_check_id;
+struct LightTable : HandleTable<LightRecord, HANDLE_KIND_LIGHT, LIGHT_TABLE_SLOTS> {
   int device_slot_count;
   int highest_device_index;
   int lights_changed;

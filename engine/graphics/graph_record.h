@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/core/handle_table.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/image/memimg.h"
 
@@ -100,7 +101,7 @@ struct GraphSourceName {
 // One graphic. The record never moves once allocated (its software view lives inside it), so a pointer
 // from LookupGraphRecord stays good until the graphic is released.
 struct GraphRecord {
-  uint32_t check;
+  int check;
   int handle;
   int* delete_notify;
   GraphOriginalImage* store;
@@ -120,12 +121,7 @@ struct GraphRecord {
   GraphDrawTile* draw_tiles;
 };
 
-struct GraphTable {
-  GraphRecord* slots[GRAPH_HANDLE_MAX];
-  int live_count;
-  int end_index;
-  int next_check;
-};
+using GraphTable = HandleTable<GraphRecord, HANDLE_KIND_GRAPH, GRAPH_HANDLE_MAX>;
 
 extern GraphTable g_GraphTable;
 

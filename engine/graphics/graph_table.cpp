@@ -1,7 +1,6 @@
 // graph_table.cpp -- allocating, validating and releasing graphic handles, and a graphic's file name.
 #include <cstring>
 
-#include "engine/core/handle.h"
 #include "engine/core/log.h"
 #include "engine/core/startup.h"
 #include "engine/core/tracked_memory.h"
@@ -46,35 +45,17 @@ void DropSourceName(GraphRecord* record) {
 int AllocGraphRecord() {
   GraphTable& t = g_GraphTable;
   if (t.live_count >= GRAPH_HANDLE_MAX) ExitWithFatalError("グラフィックの数が許容量を越えました終了します");
-  int slot = t.end_index;
-  if (slot >= GRAPH_HANDLE_MAX) {
-    for (slot = 0; slot < GRAPH_HANDLE_MAX && t.slots[slot] != nullptr; ++slot) {
-    }
-  }
+  int slot = NextFreeSlot(t);
   auto* record = static_cast<GraphRecord*>(AllocTrackedMemoryZeroed(sizeof(GraphRecord), __FILE__, __LINE__));
   if (record == nullptr) ExitWithFatalError("メモリの確保に失敗しました");
-  record->check = static_cast<uint32_t>(t.next_check);
-  t.next_check = (t.next_check + 1) % HANDLE_CHECK_LIMIT;
-  record->handle = MakeHandleValue(HANDLE_KIND_GRAPH, static_cast<int>(record->check), slot);
+  record->check = TakeHandleCheck(t);
+  record->handle = MakeHandleValue(HANDLE_KIND_GRAPH, record->check, slot);
   record->movie_handle = -1;
-  t.slots[slot] = record;
-  ++t.live_count;
-  if (slot == t.end_index) ++t.end_index;
+  PlaceHandleRecord(t, slot, record);
   return record->handle;
 }
 
-GraphRecord* LookupGraphRecord(int handle) {
-  if (handle < 0) return nullptr;
-  if ((static_cast<uint32_t>(handle) & HANDLE_KIND_BITS) != (static_cast<uint32_t>(HANDLE_KIND_GRAPH) << 27)) {
-    return nullptr;
-  }
-  int slot = HandleIndexOf(handle);
-  if (slot >= GRAPH_HANDLE_MAX) return nullptr;
-  GraphRecord* record = g_GraphTable.slots[slot];
-  if (record == nullptr) return nullptr;
-  if ((record->check << 16) != (static_cast<uint32_t>(handle) & HANDLE_CHECK_BITS)) return nullptr;
-  return record;
-}
+GraphRecord* LookupGraphRecord(int handle) { return LookupHandle(g_GraphTable, handle); }
 
 int IsGraphHandleValid(int handle) { return LookupGraphRecord(handle) != nullptr ? 1 : 0; }
 
@@ -102,22 +83,15 @@ int ReleaseGraph(int graph, int /*flag*/) {
   }
   DropSourceName(record);
 
-  GraphTable& t = g_GraphTable;
-  int slot = HandleIndexOf(graph);
-  --t.live_count;
-  t.end_index = EndIndexAfterRelease(t.slots, slot, t.end_index, t.live_count);
   if (record->delete_notify != nullptr) *record->delete_notify = 1;
-  t.slots[slot] = nullptr;
+  RemoveHandleRecord(g_GraphTable, HandleIndexOf(graph));
   FreeTrackedMemory(record);
   return 0;
 }
 
 int ReleaseAllGraphs(int flag) {
   if (g_GraphicsState.started == 0) return 0;
-  for (int slot = 0; slot < g_GraphTable.end_index; ++slot) {
-    GraphRecord* record = g_GraphTable.slots[slot];
-    if (record != nullptr) ReleaseGraph(record->handle, flag);
-  }
+  ForEachHandleRecord(g_GraphTable, [flag](int graph, GraphRecord*) { ReleaseGraph(graph, flag); });
   return 0;
 }
 

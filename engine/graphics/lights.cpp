@@ -1,7 +1,6 @@
 // lights.cpp -- light handles in the draw state's light table, and their packing into device slots.
 #include "engine/graphics/lights.h"
 
-#include "engine/core/handle.h"
 #include "engine/core/startup.h"
 #include "engine/core/text.h"
 #include "engine/core/tracked_memory.h"
@@ -14,14 +13,7 @@ namespace {
 
 LightTable& Table() { return g_DrawState.lights; }
 
-LightRecord* Lookup(int light) {
-  if (light < 0 || HandleKindOf(light) != HANDLE_KIND_LIGHT) return nullptr;
-  int slot = HandleIndexOf(light);
-  if (slot >= LIGHT_TABLE_SLOTS) return nullptr;
-  LightRecord* record = Table().records[slot];
-  if (record == nullptr || static_cast<int>(record->check_id) != HandleCheckOf(light)) return nullptr;
-  return record;
-}
+LightRecord* Lookup(int light) { return LookupHandle(Table(), light); }
 
 void SetDefaults(platform::D3DLIGHT9* l) {
   *l = platform::D3DLIGHT9{};
@@ -41,23 +33,15 @@ const LightRecord* LookupLightRecord(int light) { return Lookup(light); }
 
 int CreateLight() {
   LightTable& t = Table();
-  int slot = t.end_index;
-  if (slot >= LIGHT_TABLE_SLOTS) {
-    for (slot = 0; slot < LIGHT_TABLE_SLOTS && t.records[slot] != nullptr; ++slot) {
-    }
-    // Every slot taken: no light can be made.
-    if (slot == LIGHT_TABLE_SLOTS) return -1;
-  }
+  int slot = NextFreeSlot(t);
+  if (slot < 0) return -1;  // every slot taken: no light can be made
   auto* record = static_cast<LightRecord*>(AllocTrackedMemoryZeroed(sizeof(LightRecord), __FILE__, __LINE__));
   if (record == nullptr) ExitWithFatalError("ライト用のメモリの確保に失敗しました");
   SetDefaults(&record->light);
   record->device_index = -1;
-  record->check_id = static_cast<uint32_t>(t.next_check_id);
-  t.next_check_id = (t.next_check_id + 1) % HANDLE_CHECK_LIMIT;
-  record->handle = MakeHandleValue(HANDLE_KIND_LIGHT, static_cast<int>(record->check_id), slot);
-  t.records[slot] = record;
-  ++t.live_count;
-  if (slot == t.end_index) ++t.end_index;
+  record->check = TakeHandleCheck(t);
+  record->handle = MakeHandleValue(HANDLE_KIND_LIGHT, record->check, slot);
+  PlaceHandleRecord(t, slot, record);
   record->enabled = 1;
   record->changed = 1;
   t.lights_changed = 1;
@@ -80,21 +64,17 @@ int DeleteLight(int light) {
   LightRecord* record = Lookup(light);
   if (record == nullptr) return -1;
   LightTable& t = Table();
-  int slot = HandleIndexOf(light);
-  --t.live_count;
-  t.end_index = EndIndexAfterRelease(t.records, slot, t.end_index, t.live_count);
+  RemoveHandleRecord(t, HandleIndexOf(light));
   FreeTrackedMemory(record);
-  t.records[slot] = nullptr;
   t.lights_changed = 1;
   return 0;
 }
 
 int DeleteAllLights() {
   LightTable& t = Table();
-  for (int slot = 0; slot < t.end_index; ++slot) {
-    LightRecord* record = t.records[slot];
-    if (record != nullptr && record->handle != t.default_light) DeleteLight(record->handle);
-  }
+  ForEachHandleRecord(t, [&t](int light, LightRecord*) {
+    if (light != t.default_light) DeleteLight(light);
+  });
   return 0;
 }
 
@@ -120,7 +100,7 @@ int ApplyLightTable() {
   const uint32_t kOrder[3] = {platform::D3DLIGHT_DIRECTIONAL, platform::D3DLIGHT_SPOT, platform::D3DLIGHT_POINT};
   for (uint32_t type : kOrder) {
     for (int slot = 0; slot < t.end_index; ++slot) {
-      LightRecord* record = t.records[slot];
+      LightRecord* record = t.slots[slot];
       if (record == nullptr || record->enabled == 0 || record->light.Type != type) continue;
       if (record->device_index != counter || record->changed == 1 || t.lights_resend == 1) {
         record->device_index = counter;

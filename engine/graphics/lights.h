@@ -9,7 +9,7 @@
 namespace tervalo {
 
 struct LightRecord {
-  uint32_t check_id;
+  int check;
   int handle;
   platform::D3DLIGHT9 light;
   int device_index;  // -1: none

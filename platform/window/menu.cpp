@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/live_records.h"
 #include "platform/window/window_backend.h"
 
 namespace tervalo::platform {
@@ -27,19 +28,13 @@ struct MenuRecord {
 namespace {
 
 std::recursive_mutex g_menu_mutex;
-std::vector<std::unique_ptr<MenuRecord>> g_menus;
+LiveRecords<MenuRecord> g_menus;
 
-MenuRecord* LiveMenu(HMENU menu) {
-  if (menu == nullptr) return nullptr;
-  for (auto& record : g_menus)
-    if (record.get() == menu) return record.get();
-  return nullptr;
-}
+MenuRecord* LiveMenu(HMENU menu) { return FindLiveRecord(g_menus, menu); }
 
 HMENU NewMenu() {
   std::lock_guard<std::recursive_mutex> lock(g_menu_mutex);
-  g_menus.push_back(std::make_unique<MenuRecord>());
-  return g_menus.back().get();
+  return AddLiveRecord(g_menus, std::make_unique<MenuRecord>());
 }
 
 // True when `inner` is `menu` or lies somewhere below it.
@@ -95,7 +90,7 @@ int DestroyMenu(HMENU menu) {
   std::vector<HMENU> sub_menus;
   for (const MenuItem& item : menu->items)
     if (item.sub_menu != nullptr) sub_menus.push_back(item.sub_menu);
-  g_menus.erase(std::find_if(g_menus.begin(), g_menus.end(), [&](auto& r) { return r.get() == menu; }));
+  DropLiveRecord(g_menus, menu);
   for (HMENU sub_menu : sub_menus) DestroyMenu(sub_menu);
   return 1;
 }

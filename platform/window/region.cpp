@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/window/live_records.h"
 #include "platform/window/window_backend.h"
 
 namespace tervalo::platform {
@@ -18,14 +19,9 @@ struct RegionRecord {
 namespace {
 
 std::mutex g_region_mutex;
-std::vector<std::unique_ptr<RegionRecord>> g_regions;
+LiveRecords<RegionRecord> g_regions;
 
-RegionRecord* LiveRegion(HRGN region) {
-  if (region == nullptr) return nullptr;
-  for (auto& record : g_regions)
-    if (record.get() == region) return record.get();
-  return nullptr;
-}
+RegionRecord* LiveRegion(HRGN region) { return FindLiveRecord(g_regions, region); }
 
 int KindOf(const RegionRecord& region) {
   return region.rects.empty() ? NULLREGION : region.rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
@@ -38,8 +34,7 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   RECT rect{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
   if (rect.right > rect.left && rect.bottom > rect.top) record->rects.push_back(rect);
   std::lock_guard<std::mutex> lock(g_region_mutex);
-  g_regions.push_back(std::move(record));
-  return g_regions.back().get();
+  return AddLiveRecord(g_regions, std::move(record));
 }
 
 int CombineRgn(HRGN destination, HRGN first, HRGN second, int mode) {
@@ -56,10 +51,7 @@ int CombineRgn(HRGN destination, HRGN first, HRGN second, int mode) {
 
 int DeleteRgn(HRGN region) {
   std::lock_guard<std::mutex> lock(g_region_mutex);
-  auto it = std::find_if(g_regions.begin(), g_regions.end(), [&](auto& r) { return r.get() == region; });
-  if (region == nullptr || it == g_regions.end()) return 0;
-  g_regions.erase(it);
-  return 1;
+  return DropLiveRecord(g_regions, region) ? 1 : 0;
 }
 
 int SetWindowRgn(HWND window, HRGN region, int redraw) {

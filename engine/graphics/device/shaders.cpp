@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/core/handle.h"
+#include "engine/core/handle_table.h"
 #include "engine/core/log.h"
 #include "engine/core/tracked_memory.h"
 #include "engine/file/kra_archive.h"
@@ -19,7 +19,7 @@ using namespace platform;
 namespace {
 
 struct ShaderRecord {
-  uint32_t check_id;
+  int check;
   int handle;
   int vertex;  // non-zero: vertex shader
   const uint8_t* code;
@@ -28,11 +28,8 @@ struct ShaderRecord {
 
 inline constexpr int SHADER_TABLE_SLOTS = 4096;
 
-struct ShaderTable {
-  ShaderRecord* records[SHADER_TABLE_SLOTS];
-  int live_count;
-  int end_index;
-};
+// Nothing in this build makes a user shader: the table is only looked up, emptied and walked.
+using ShaderTable = HandleTable<ShaderRecord, HANDLE_KIND_SHADER, SHADER_TABLE_SLOTS>;
 
 struct ShaderPackState {
   KraArchive archive;
@@ -87,14 +84,7 @@ int FailPack() {
 
 bool ShadersReachDevice() { return g_DeviceStateCache.shaders_in_use != 0 && Device() != nullptr; }
 
-ShaderRecord* LookupShader(int shader) {
-  if (shader < 0 || HandleKindOf(shader) != HANDLE_KIND_SHADER) return nullptr;
-  int slot = HandleIndexOf(shader);
-  if (slot >= SHADER_TABLE_SLOTS) return nullptr;
-  ShaderRecord* record = g_shader_table.records[slot];
-  if (record == nullptr || static_cast<int>(record->check_id) != HandleCheckOf(shader)) return nullptr;
-  return record;
-}
+ShaderRecord* LookupShader(int shader) { return LookupHandle(g_shader_table, shader); }
 
 }  // namespace
 
@@ -192,39 +182,30 @@ int DeleteUserShader(int shader) {
   ShaderRecord* record = LookupShader(shader);
   if (record == nullptr) return -1;
   if (record->object != nullptr) record->object->Release();
-  ShaderTable& t = g_shader_table;
-  int slot = HandleIndexOf(shader);
-  --t.live_count;
-  t.end_index = EndIndexAfterRelease(t.records, slot, t.end_index, t.live_count);
+  RemoveHandleRecord(g_shader_table, HandleIndexOf(shader));
   FreeTrackedMemory(record);
-  t.records[slot] = nullptr;
   return 0;
 }
 
 int DeleteAllUserShaders() {
   if (g_GraphicsState.started == 0) return 0;
-  for (int slot = 0; slot < g_shader_table.end_index; ++slot) {
-    ShaderRecord* record = g_shader_table.records[slot];
-    if (record != nullptr) DeleteUserShader(record->handle);
-  }
+  ForEachHandleRecord(g_shader_table, [](int shader, ShaderRecord*) { DeleteUserShader(shader); });
   return 0;
 }
 
 void ReleaseUserShaderObjects() {
-  for (int slot = 0; slot < g_shader_table.end_index; ++slot) {
-    ShaderRecord* record = g_shader_table.records[slot];
-    if (record == nullptr || record->object == nullptr) continue;
+  ForEachHandleRecord(g_shader_table, [](int, ShaderRecord* record) {
+    if (record->object == nullptr) return;
     record->object->Release();
     record->object = nullptr;
-  }
+  });
 }
 
 void CreateUserShaderObjects() {
   IDirect3DDevice9* d = Device();
   if (d == nullptr) return;
-  for (int slot = 0; slot < g_shader_table.end_index; ++slot) {
-    ShaderRecord* record = g_shader_table.records[slot];
-    if (record == nullptr || record->code == nullptr || record->object != nullptr) continue;
+  ForEachHandleRecord(g_shader_table, [d](int, ShaderRecord* record) {
+    if (record->code == nullptr || record->object != nullptr) return;
     const auto* code = reinterpret_cast<const DWORD*>(record->code);
     if (record->vertex != 0) {
       IDirect3DVertexShader9* object = nullptr;
@@ -235,7 +216,7 @@ void CreateUserShaderObjects() {
       d->CreatePixelShader(code, &object);
       record->object = object;
     }
-  }
+  });
 }
 
 int SwitchShaderConstantSet(int user) {
