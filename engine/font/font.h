@@ -11,7 +11,7 @@ struct FontRecord;
 struct MEMIMG;
 
 int CreateFontToHandle(const char* face, int size, int thickness, int style, int char_set_index,
-                       int outline_width, int italic, int slot, int check_id);
+                       int outline_width, int italic, int slot, int check);
 int DestroyFont(int handle);
 FontRecord* GetFontRecord(int handle);
 int IsFontHandleValid(int handle);

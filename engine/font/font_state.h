@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/core/handle.h"
+#include "engine/core/handle_table.h"
 #include "engine/image/graph_image.h"
 #include "platform/font/gdi_font.h"
 
@@ -48,7 +48,7 @@ struct TextCharRecord {
 inline int CharCodeOf(const TextCharRecord& r) { return r.first | (r.second << 8); }
 
 struct FontRecord {
-  int check_id;
+  int check;
   int* delete_notify;
   GlyphSlot slots[GLYPH_SLOT_MAX + 1];
   CharCacheEntry table[65536];
@@ -79,8 +79,7 @@ struct FontRecord {
 };
 
 struct FontState {
-  FontRecord* table[FONT_HANDLE_MAX];
-  int next_check_id;
+  HandleTable<FontRecord, HANDLE_KIND_FONT, FONT_HANDLE_MAX> fonts;
   int texture_cache_off;
   int cache_char_count;
   int default_font;
@@ -96,7 +95,7 @@ struct FontState {
 
 extern FontState g_FontState;
 
-inline int FontHandleOf(int slot, int check_id) { return MakeHandleValue(HANDLE_KIND_FONT, check_id, slot); }
+inline int FontHandleOf(int slot, int check) { return MakeHandleValue(HANDLE_KIND_FONT, check, slot); }
 
 // The GDI character set of each CharSetIndex.
 inline constexpr int FONT_CHARSET_TABLE[5] = {1, 128, 129, 136, 134};

@@ -65,10 +65,7 @@ int ResetAllFonts() {
   IncreaseLogIndent();
   FontRecord* current = GetFontRecord(g_FontState.default_font);
   FontAttributes a = current != nullptr ? AttributesOf(current) : DefaultAttributes();
-  for (int slot = 0; slot < FONT_HANDLE_MAX; ++slot) {
-    const FontRecord* font = g_FontState.table[slot];
-    if (font != nullptr) DestroyFont(FontHandleOf(slot, font->check_id));
-  }
+  ForEachHandleRecord(g_FontState.fonts, [](int font, FontRecord*) { DestroyFont(font); });
   g_FontState.default_font = CreateFontToHandle(FaceOrNull(a.face), a.size, a.thickness, a.style, a.char_set_index,
                                                 a.outline_width, a.italic, -1, -1);
   DecreaseLogIndent();
@@ -83,17 +80,13 @@ int EndFontSystem() {
 }
 
 int RebuildAllFonts() {
-  for (int slot = 0; slot < FONT_HANDLE_MAX; ++slot) {
-    const FontRecord* font = g_FontState.table[slot];
-    if (font == nullptr) continue;
+  ForEachHandleRecord(g_FontState.fonts, [](int handle, FontRecord* font) {
     FontAttributes a = AttributesOf(font);
-    int check_id = font->check_id;
     int spacing = font->char_spacing;
     int* notify = font->delete_notify;
-    int handle = FontHandleOf(slot, check_id);
     DestroyFont(handle);
     int again = CreateFontToHandle(FaceOrNull(a.face), a.size, a.thickness, a.style, a.char_set_index,
-                                   a.outline_width, a.italic, slot, check_id);
+                                   a.outline_width, a.italic, HandleIndexOf(handle), HandleCheckOf(handle));
     if (IsFontHandleValid(again) != 0) {
       SetFontCharSpacing(spacing, again);
       // The owner of a notify (the on-screen log) keeps the same font: it must hear of that font's end too.
@@ -101,7 +94,7 @@ int RebuildAllFonts() {
         SetFontDeleteNotify(again, notify);
       }
     }
-  }
+  });
   return 0;
 }
 

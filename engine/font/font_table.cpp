@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/handle.h"
 #include "engine/core/log.h"
 #include "engine/core/system_state.h"
 #include "engine/core/text.h"
@@ -150,19 +149,12 @@ bool SetUpSoftwareCache(FontRecord* font) {
 
 }  // namespace
 
-FontRecord* GetFontRecord(int handle) {
-  if (handle < 0 || HandleKindOf(handle) != HANDLE_KIND_FONT) return nullptr;
-  int slot = HandleIndexOf(handle);
-  if (slot >= FONT_HANDLE_MAX) return nullptr;
-  FontRecord* font = g_FontState.table[slot];
-  if (font == nullptr || font->check_id != HandleCheckOf(handle)) return nullptr;
-  return font;
-}
+FontRecord* GetFontRecord(int handle) { return LookupHandle(g_FontState.fonts, handle); }
 
 int IsFontHandleValid(int handle) { return GetFontRecord(handle) != nullptr ? 1 : 0; }
 
 int CreateFontToHandle(const char* face, int size, int thickness, int style, int char_set_index,
-                       int outline_width, int italic, int slot, int check_id) {
+                       int outline_width, int italic, int slot, int check) {
   if (g_SystemState.run.destroyed == 1) return -1;
   if (size == -1) size = 16;
   if (thickness == -1) thickness = 6;
@@ -170,20 +162,20 @@ int CreateFontToHandle(const char* face, int size, int thickness, int style, int
   if (char_set_index == -1) char_set_index = g_CharSetIndex;
   // Values no font can be made of are refused before anything is taken.
   if (style < 0 || style > 3 || char_set_index < 0 || char_set_index > 4 || slot < -1 || slot >= FONT_HANDLE_MAX ||
-      check_id < -1 || check_id >= HANDLE_CHECK_LIMIT)
+      check < -1 || check >= HANDLE_CHECK_LIMIT)
     return -1;
   if (face != nullptr && std::strlen(face) >= FONT_FACE_BYTES) return -1;
   if (outline_width < 1) outline_width = 1;
   if (outline_width > 1) style |= FONT_STYLE_OUTLINE;
 
+  auto& fonts = g_FontState.fonts;
   if (slot == -1) {
-    for (int i = 0; i < FONT_HANDLE_MAX && slot == -1; ++i)
-      if (g_FontState.table[i] == nullptr) slot = i;
+    slot = FirstFreeSlot(fonts);
     if (slot == -1) {
       WriteLogFormat("作成できるフォントハンドル数 %d の限界を超えました", FONT_HANDLE_MAX);
       return -1;
     }
-  } else if (g_FontState.table[slot] != nullptr) {
+  } else if (fonts.slots[slot] != nullptr) {
     return -1;
   }
   auto* font = static_cast<FontRecord*>(AllocTrackedMemoryZeroed(sizeof(FontRecord), __FILE__, __LINE__));
@@ -191,7 +183,7 @@ int CreateFontToHandle(const char* face, int size, int thickness, int style, int
     WriteLogText("フォント管理用メモリ領域の確保に失敗しました\n");
     return -1;
   }
-  g_FontState.table[slot] = font;
+  PlaceHandleRecord(fonts, slot, font);
   font->cache_graph = -1;
   font->outline_half_graph = -1;
   if (GetScreenColorBits() == 8) style &= ~FONT_STYLE_GRAYSCALE;
@@ -202,12 +194,8 @@ int CreateFontToHandle(const char* face, int size, int thickness, int style, int
   font->italic = italic;
   font->char_spacing = 0;
   font->char_set_index = char_set_index;
-  if (check_id == -1) {
-    check_id = g_FontState.next_check_id;
-    g_FontState.next_check_id = (g_FontState.next_check_id + 1) % HANDLE_CHECK_LIMIT;
-  }
-  font->check_id = check_id;
-  int handle = FontHandleOf(slot, check_id);
+  font->check = check == -1 ? TakeHandleCheck(fonts) : check;
+  int handle = FontHandleOf(slot, font->check);
   font->uses_texture_cache = IsDeviceRendering() && g_FontState.texture_cache_off == 0 ? 1 : 0;
   if (face != nullptr) std::strcpy(font->face, face);
 
@@ -224,7 +212,7 @@ int CreateFontToHandle(const char* face, int size, int thickness, int style, int
   }
   if (ok && font->uses_texture_cache == 0) ok = SetUpSoftwareCache(font);
   if (!ok) {
-    font->check_id = 0;
+    font->check = 0;
     DestroyFont(FontHandleOf(slot, 0));
     return -1;
   }
@@ -249,7 +237,7 @@ int DestroyFont(int handle) {
   if (font->cache_image.pixels != nullptr) FreeTrackedMemory(font->cache_image.pixels);
   font->cache_image.pixels = nullptr;
   if (font->delete_notify != nullptr) *font->delete_notify = 1;
-  g_FontState.table[HandleIndexOf(handle)] = nullptr;
+  RemoveHandleRecord(g_FontState.fonts, HandleIndexOf(handle));
   FreeTrackedMemory(font);
   return 0;
 }

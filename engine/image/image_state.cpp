@@ -3,6 +3,6 @@
 
 namespace tervalo {
 
-ImageState g_ImageState = {{}, 0, {}, 0, 0};
+ImageState g_ImageState = {{}, 0, {}};
 
 }  // namespace tervalo

@@ -1,6 +1,7 @@
 // image_state.h -- the images subsystem's global state: user decoders and soft-image slots.
 #pragma once
 
+#include "engine/core/handle_table.h"
 #include "engine/image/graph_image.h"
 #include "engine/file/file_table.h"
 
@@ -14,15 +15,13 @@ inline constexpr int SOFT_IMAGE_LIMIT = 8192;
 
 struct SoftImageRecord {
   GraphImage image;
-  int check_id;
+  int check;
 };
 
 struct ImageState {
   ImageLoaderCallback user_loaders[USER_IMAGE_LOADER_LIMIT];
   int user_loader_count;  // nothing in this program registers one
-  SoftImageRecord* soft_images[SOFT_IMAGE_LIMIT];
-  int soft_image_count;
-  int soft_image_end;  // highest used slot + 1
+  HandleTable<SoftImageRecord, HANDLE_KIND_SOFT_IMAGE, SOFT_IMAGE_LIMIT> soft_images;
 };
 
 extern ImageState g_ImageState;

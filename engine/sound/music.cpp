@@ -1,7 +1,6 @@
 // music.cpp -- MIDI music handles played through the MCI sequencer from a temporary file, and their ends.
 #include <cstring>
 
-#include "engine/core/handle.h"
 #include "engine/core/log.h"
 #include "engine/core/system_state.h"
 #include "engine/core/text.h"
@@ -16,13 +15,7 @@ MusicState g_MusicState;
 
 namespace {
 
-MusicRecord* GetMusicRecord(int music) {
-  if (music < 0 || HandleKindOf(music) != HANDLE_KIND_MUSIC) return nullptr;
-  int slot = HandleIndexOf(music);
-  if (slot >= MUSIC_HANDLE_MAX) return nullptr;
-  MusicRecord* record = g_MusicState.music[slot];
-  return record != nullptr && record->check == HandleCheckOf(music) ? record : nullptr;
-}
+MusicRecord* GetMusicRecord(int music) { return LookupHandle(g_MusicState.music, music); }
 
 MCIERROR PlayFromStart() {
   MCI_PLAY_PARMS play{reinterpret_cast<uintptr_t>(GetMainHwnd()), 0, 0};
@@ -63,23 +56,19 @@ int LoadMusicHandle(const char* path) {
     FreeTrackedMemory(data);
     return -1;
   }
-  int slot = 0;
-  while (slot < MUSIC_HANDLE_MAX && state.music[slot] != nullptr) ++slot;
-  auto* record = slot < MUSIC_HANDLE_MAX
+  int slot = FirstFreeSlot(state.music);
+  auto* record = slot >= 0
                      ? static_cast<MusicRecord*>(AllocTrackedMemoryZeroed(sizeof(MusicRecord), __FILE__, __LINE__))
                      : nullptr;
   if (record == nullptr) {
     FreeTrackedMemory(data);
     return -1;
   }
-  record->check = state.music_next_check;
-  state.music_next_check = (state.music_next_check + 1) % HANDLE_CHECK_LIMIT;
+  record->check = TakeHandleCheck(state.music);
   record->midi_data = data;
   record->midi_size = size;
-  state.music[slot] = record;
-  ++state.music_count;
-  if (state.music_end < slot + 1) state.music_end = slot + 1;
-  return MakeHandleValue(HANDLE_KIND_MUSIC, record->check, slot);
+  PlaceHandleRecord(state.music, slot, record);
+  return HandleOfSlot(state.music, slot);
 }
 
 int PlayMusicHandle(int music, int loop) {
@@ -161,18 +150,13 @@ int DeleteMusicHandle(int music) {
   FillBytes(record->midi_data, 0, record->midi_size);
   FreeTrackedMemory(record->midi_data);
   FreeTrackedMemory(record);
-  int slot = HandleIndexOf(music);
-  state.music[slot] = nullptr;
-  --state.music_count;
-  while (state.music_end > 0 && state.music[state.music_end - 1] == nullptr) --state.music_end;
+  RemoveHandleRecord(state.music, HandleIndexOf(music));
   return 0;
 }
 
 int DeleteAllMusicHandles() {
   if (g_SoundState.direct_sound == nullptr) return -1;
-  MusicState& state = g_MusicState;
-  for (int slot = 0; slot < state.music_end; ++slot)
-    if (MusicRecord* record = state.music[slot]) DeleteMusicHandle(MakeHandleValue(HANDLE_KIND_MUSIC, record->check, slot));
+  ForEachHandleRecord(g_MusicState.music, [](int music, MusicRecord*) { DeleteMusicHandle(music); });
   return 0;
 }
 

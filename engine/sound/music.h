@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/core/handle_table.h"
 #include "engine/core/ring_buffer.h"
 #include "engine/file/full_path.h"
 #include "engine/sound/sound_state.h"
@@ -49,10 +50,7 @@ struct SampleDataRecord {
 
 // Kept beside SoundState (the sound table's record), for the three kinds that live here.
 struct MusicState {
-  MusicRecord* music[MUSIC_HANDLE_MAX];
-  int32_t music_count;
-  int32_t music_end;
-  int32_t music_next_check;
+  HandleTable<MusicRecord, HANDLE_KIND_MUSIC, MUSIC_HANDLE_MAX> music;
   platform::MCIDEVICEID mci_device;
   int32_t mci_loop;
   int32_t mci_playing;
@@ -60,10 +58,7 @@ struct MusicState {
   int32_t temp_midi_exists;
   int32_t current_music;  // 0: none
   int32_t current_is_sound;
-  SampleDataRecord* samples[SAMPLE_DATA_MAX];
-  int32_t sample_count;
-  int32_t sample_end;
-  int32_t sample_next_check;
+  HandleTable<SampleDataRecord, HANDLE_KIND_SAMPLE_DATA, SAMPLE_DATA_MAX> samples;
   HandleLinkList players;
   int32_t capture_active;
   int64_t captured_frames;  // 64 bits: a long capture's size must not wrap

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/handle.h"
 #include "engine/core/log.h"
 #include "engine/core/text.h"
 #include "engine/core/tracked_memory.h"
@@ -14,13 +13,7 @@ using namespace platform;
 
 namespace {
 
-SampleDataRecord* GetSampleRecord(int handle) {
-  if (handle < 0 || HandleKindOf(handle) != HANDLE_KIND_SAMPLE_DATA) return nullptr;
-  int slot = HandleIndexOf(handle);
-  if (slot >= SAMPLE_DATA_MAX) return nullptr;
-  SampleDataRecord* record = g_MusicState.samples[slot];
-  return record != nullptr && record->check == HandleCheckOf(handle) ? record : nullptr;
-}
+SampleDataRecord* GetSampleRecord(int handle) { return LookupHandle(g_MusicState.samples, handle); }
 
 bool PlayableFormat(const WAVEFORMATEX* f) {
   return f != nullptr && f->wFormatTag == WAVE_FORMAT_PCM && (f->nChannels == 1 || f->nChannels == 2) &&
@@ -30,22 +23,18 @@ bool PlayableFormat(const WAVEFORMATEX* f) {
 
 // A zeroed record in a free slot; -1 when the table is full or memory ran out.
 int NewSampleRecord(int sub_kind, const WAVEFORMATEX* format, SampleDataRecord** out) {
-  MusicState& state = g_MusicState;
-  int slot = 0;
-  while (slot < SAMPLE_DATA_MAX && state.samples[slot] != nullptr) ++slot;
-  if (slot == SAMPLE_DATA_MAX) return -1;
+  auto& table = g_MusicState.samples;
+  int slot = FirstFreeSlot(table);
+  if (slot < 0) return -1;
   auto* record = static_cast<SampleDataRecord*>(AllocTrackedMemoryZeroed(sizeof(SampleDataRecord), __FILE__, __LINE__));
   if (record == nullptr) return -1;
-  record->check = state.sample_next_check;
-  state.sample_next_check = (state.sample_next_check + 1) % HANDLE_CHECK_LIMIT;
+  record->check = TakeHandleCheck(table);
   record->sub_kind = sub_kind;
   record->format = *format;
   record->end_position = -1;
-  state.samples[slot] = record;
-  ++state.sample_count;
-  if (state.sample_end < slot + 1) state.sample_end = slot + 1;
+  PlaceHandleRecord(table, slot, record);
   *out = record;
-  return MakeHandleValue(HANDLE_KIND_SAMPLE_DATA, record->check, slot);
+  return HandleOfSlot(table, slot);
 }
 
 void SilenceBytes(const SampleDataRecord* player, uint8_t* at, int bytes) {
@@ -198,10 +187,7 @@ int DeleteSampleDataHandle(int handle, int sub_kind) {
     FreeTrackedMemory(record->data);
   }
   FreeTrackedMemory(record);
-  MusicState& state = g_MusicState;
-  state.samples[HandleIndexOf(handle)] = nullptr;
-  --state.sample_count;
-  while (state.sample_end > 0 && state.samples[state.sample_end - 1] == nullptr) --state.sample_end;
+  RemoveHandleRecord(g_MusicState.samples, HandleIndexOf(handle));
   return 0;
 }
 
@@ -209,12 +195,9 @@ namespace {
 
 int DeleteAllOfKind(int sub_kind) {
   if (g_SoundState.direct_sound == nullptr) return -1;
-  MusicState& state = g_MusicState;
-  for (int slot = 0; slot < state.sample_end; ++slot) {
-    SampleDataRecord* record = state.samples[slot];
-    if (record != nullptr && record->sub_kind == sub_kind)
-      DeleteSampleDataHandle(MakeHandleValue(HANDLE_KIND_SAMPLE_DATA, record->check, slot), sub_kind);
-  }
+  ForEachHandleRecord(g_MusicState.samples, [sub_kind](int handle, SampleDataRecord* record) {
+    if (record->sub_kind == sub_kind) DeleteSampleDataHandle(handle, sub_kind);
+  });
   return 0;
 }
 

@@ -96,8 +96,8 @@ int FinishSoundCapture() {
 
 void StartMusicAndSamples() {
   MusicState& state = g_MusicState;
-  std::memset(state.samples, 0, sizeof state.samples);
-  state.sample_count = state.sample_end = 0;
+  std::memset(state.samples.slots, 0, sizeof state.samples.slots);
+  state.samples.live_count = state.samples.end_index = 0;
   InitHandleLinkList(&state.players.head, &state.players.tail);
 }
 

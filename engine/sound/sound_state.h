@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/core/frame_events.h"
+#include "engine/core/handle_table.h"
 #include "engine/core/ring_buffer.h"
 #include "engine/core/startup.h"
 #include "engine/file/file_table.h"
@@ -114,10 +115,7 @@ struct SoundState {
   platform::DirectSoundBuffer* primary_buffer;
   platform::DirectSoundBuffer* silent_buffer;
   int32_t sound_mode;  // 0; nothing selects the other mode
-  SoundRecord* table[SOUND_HANDLE_MAX];
-  int32_t count;
-  int32_t end_index;
-  int32_t next_check;
+  HandleTable<SoundRecord, HANDLE_KIND_SOUND, SOUND_HANDLE_MAX> sounds;
   HandleLinkList stream_list;
   int32_t software_buffers;
   int32_t software_back_end;

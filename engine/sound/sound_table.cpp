@@ -2,7 +2,6 @@
 #include <cmath>
 #include <mutex>
 
-#include "engine/core/handle.h"
 #include "engine/core/log.h"
 #include "engine/core/text.h"
 #include "engine/core/tracked_memory.h"
@@ -14,19 +13,6 @@ SoundState g_SoundState;
 
 namespace {
 std::recursive_mutex g_sound_lock;
-
-int SoundHandleOf(int index, int check) { return MakeHandleValue(HANDLE_KIND_SOUND, check, index); }
-
-void LowerEndIndex(int slot) {
-  if (slot + 1 != g_SoundState.end_index) return;
-  if (g_SoundState.count == 0) {
-    g_SoundState.end_index = 0;
-    return;
-  }
-  while (g_SoundState.end_index > 0 && g_SoundState.table[g_SoundState.end_index - 1] == nullptr) {
-    --g_SoundState.end_index;
-  }
-}
 
 void CloseEntry(StreamEntryRecord* entry, bool owns_stream) {
   StreamReader decoder_reader = entry->decoder.reader;
@@ -48,32 +34,21 @@ void EnterSoundLock() { g_sound_lock.lock(); }
 void LeaveSoundLock() { g_sound_lock.unlock(); }
 bool TryEnterSoundLock() { return g_sound_lock.try_lock(); }
 
-SoundRecord* GetSoundRecord(int sound) {
-  if (sound < 0 || HandleKindOf(sound) != HANDLE_KIND_SOUND) return nullptr;
-  int index = HandleIndexOf(sound);
-  if (index >= SOUND_HANDLE_MAX) return nullptr;
-  SoundRecord* record = g_SoundState.table[index];
-  if (record == nullptr || record->check != HandleCheckOf(sound)) return nullptr;
-  return record;
-}
+SoundRecord* GetSoundRecord(int sound) { return LookupHandle(g_SoundState.sounds, sound); }
 
 int AddSoundData(int handle) {
   SoundLockGuard lock;
+  auto& table = g_SoundState.sounds;
   int slot = -1;
-  if (handle >= 0 && HandleIndexOf(handle) < SOUND_HANDLE_MAX && g_SoundState.table[HandleIndexOf(handle)] == nullptr) {
+  if (handle >= 0 && HandleIndexOf(handle) < SOUND_HANDLE_MAX && table.slots[HandleIndexOf(handle)] == nullptr) {
     slot = HandleIndexOf(handle);
   } else {
     // An occupied slot is not taken over: such a handle gets a new slot like -1.
     handle = -1;
-    if (g_SoundState.count >= SOUND_HANDLE_MAX) {
+    slot = NextFreeSlot(table);
+    if (slot < 0) {
       WriteLogText("サウンドの数が許容量を越えました\n");
       return -1;
-    }
-    if (g_SoundState.end_index < SOUND_HANDLE_MAX) {
-      slot = g_SoundState.end_index;
-    } else {
-      for (slot = 0; g_SoundState.table[slot] != nullptr; ++slot) {
-      }
     }
   }
   auto* record = static_cast<SoundRecord*>(AllocTrackedMemoryZeroed(sizeof(SoundRecord), __FILE__, __LINE__));
@@ -81,20 +56,11 @@ int AddSoundData(int handle) {
     WriteLogText("メモリ領域の確保に失敗しました in AddSoundData");
     return -1;
   }
-  if (handle == -1) {
-    record->check = g_SoundState.next_check;
-    g_SoundState.next_check = (g_SoundState.next_check + 1) % HANDLE_CHECK_LIMIT;
-  } else {
-    record->check = HandleCheckOf(handle);
-  }
+  record->check = handle == -1 ? TakeHandleCheck(table) : HandleCheckOf(handle);
   record->owner = -1;
   record->claim = -1;
-  g_SoundState.table[slot] = record;
-  g_SoundState.count += 1;
-  if (g_SoundState.end_index < slot + 1) g_SoundState.end_index = slot + 1;
-  if (g_SoundState.end_index < g_SoundState.count) g_SoundState.end_index = g_SoundState.count;
-  int result = handle == -1 ? SoundHandleOf(slot, record->check) : handle;
-  return result;
+  PlaceHandleRecord(table, slot, record);
+  return handle == -1 ? HandleOfSlot(table, slot) : handle;
 }
 
 int DeleteSoundHandle(int sound, int /*ignored*/) {
@@ -131,28 +97,19 @@ int DeleteSoundHandle(int sound, int /*ignored*/) {
     for (int i = 0; i < record->entry_count; ++i) CloseEntry(&record->entries[i], record->entry_owns_stream[i] != 0);
     if (record->buffers[0].valid) ReleaseSoundBuffer(&record->buffers[0]);
   }
-  int slot = HandleIndexOf(sound);
   FreeTrackedMemory(record);
-  g_SoundState.table[slot] = nullptr;
-  g_SoundState.count -= 1;
-  LowerEndIndex(slot);
+  RemoveHandleRecord(g_SoundState.sounds, HandleIndexOf(sound));
   return 0;
 }
 
 int DeleteAllSoundHandles(int /*ignored*/) {
   if (g_SoundState.direct_sound == nullptr) return -1;
-  for (int i = 0; i < g_SoundState.end_index; ++i) {
-    SoundRecord* record = g_SoundState.table[i];
-    if (record != nullptr) DeleteSoundHandle(SoundHandleOf(i, record->check), 0);
-  }
+  ForEachHandleRecord(g_SoundState.sounds, [](int sound, SoundRecord*) { DeleteSoundHandle(sound, 0); });
   // Sounds marked delete-pending go once their sharers have gone; sweep whatever is left.
-  for (int i = 0; i < g_SoundState.end_index; ++i) {
-    SoundRecord* record = g_SoundState.table[i];
-    if (record != nullptr) {
-      record->user_count = 0;
-      DeleteSoundHandle(SoundHandleOf(i, record->check), 0);
-    }
-  }
+  ForEachHandleRecord(g_SoundState.sounds, [](int sound, SoundRecord* record) {
+    record->user_count = 0;
+    DeleteSoundHandle(sound, 0);
+  });
   return 0;
 }
 

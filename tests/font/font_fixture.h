@@ -63,7 +63,7 @@ class FontTest : public GraphicsTest {
 
   static int LiveFonts() {
     int n = 0;
-    for (FontRecord* f : g_FontState.table) n += f != nullptr ? 1 : 0;
+    for (FontRecord* f : g_FontState.fonts.slots) n += f != nullptr ? 1 : 0;
     return n;
   }
 };

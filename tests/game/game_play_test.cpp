@@ -167,7 +167,7 @@ TEST_F(GamePlayTest, RoundClearedByGlueKickAndFruitThenALifeLost) {
   EXPECT_EQ(g_.items->itemCount, 2);
   EXPECT_EQ(g_.enemies->enemyCount, 1);
   const int graphsInRound1 = tervalo::g_GraphTable.live_count;
-  const int soundsInRound1 = tervalo::g_SoundState.count;
+  const int soundsInRound1 = tervalo::g_SoundState.sounds.live_count;
 
   // Glue the walker, walk into it to kick it off the screen, then jump under both fruits.
   MyChar& p = *g_.player1;
@@ -222,7 +222,7 @@ TEST_F(GamePlayTest, RoundClearedByGlueKickAndFruitThenALifeLost) {
   EXPECT_EQ(g_.stage->round, 2);
   // What the first round, its tally and the round start loaded is released again: no growth.
   EXPECT_EQ(tervalo::g_GraphTable.live_count, graphsInRound1);
-  EXPECT_EQ(tervalo::g_SoundState.count, soundsInRound1);
+  EXPECT_EQ(tervalo::g_SoundState.sounds.live_count, soundsInRound1);
   EXPECT_EQ(p.lives, 3);
   EXPECT_EQ(p.invincible, 180);
 

@@ -163,16 +163,16 @@ TEST(SoftImage, StaleCheckBitsAreRefused) {
   int blocks = GetTrackedMemoryBlockCount();
   ImageState& s = g_ImageState;
   auto* record = static_cast<SoftImageRecord*>(AllocTrackedMemoryZeroed(sizeof(SoftImageRecord), "", 0));
-  record->check_id = 7;
+  record->check = 7;
   record->image.pixels = static_cast<uint8_t*>(AllocTrackedMemory(16, "", 0));
-  s.soft_images[5] = record;
-  s.soft_image_count = 1;
-  s.soft_image_end = 6;
+  s.soft_images.slots[5] = record;
+  s.soft_images.live_count = 1;
+  s.soft_images.end_index = 6;
   EXPECT_EQ(DeleteSoftImage(MakeHandleValue(HANDLE_KIND_SOFT_IMAGE, 6, 5)), -1);
-  EXPECT_EQ(s.soft_images[5], record);
+  EXPECT_EQ(s.soft_images.slots[5], record);
   EXPECT_EQ(DeleteSoftImage(MakeHandleValue(HANDLE_KIND_SOFT_IMAGE, 7, 5)), 0);
-  EXPECT_EQ(s.soft_images[5], nullptr);
-  EXPECT_EQ(s.soft_image_end, 0);
+  EXPECT_EQ(s.soft_images.slots[5], nullptr);
+  EXPECT_EQ(s.soft_images.end_index, 0);
   EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
 }
 

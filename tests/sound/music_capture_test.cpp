@@ -280,7 +280,7 @@ TEST_F(MusicCaptureTest, SamplePlayerPlaysWhatWasPushed) {
   int player = MakeSamplePlayer(&wave, 4 * 2205, 4 * 441);  // 50 ms buffer, 10 ms lead
   ASSERT_GE(player, 0);
   ASSERT_EQ(PushSamplePlayerData(player, pushed.data(), static_cast<int>(pushed.size() * 2)), 0);
-  SampleDataRecord* record = g_MusicState.samples[HandleIndexOf(player)];
+  SampleDataRecord* record = g_MusicState.samples.slots[HandleIndexOf(player)];
   std::vector<uint8_t> file = Capture([&] {
     ASSERT_EQ(StartSamplePlayer(player), 0);
     for (int step = 0; step < 30; ++step) {  // the feeder's work, done here in step with the clock

@@ -67,14 +67,14 @@ std::vector<int16_t> Ramp(int frames, int step = 1) {
 }  // namespace
 
 TEST_F(SoundTest, HandlesAreCheckedCountedAndTheirCheckValuesWrap) {
-  g_SoundState.next_check = 2047;
+  g_SoundState.sounds.next_check = 2047;
   int a = AddSoundData(-1);
   int b = AddSoundData(-1);
   EXPECT_EQ(a, (0 | ((2047 | 0x1000) << 16)));
   EXPECT_EQ(b, (1 | ((0 | 0x1000) << 16)));
-  EXPECT_EQ(g_SoundState.end_index, 2);
+  EXPECT_EQ(g_SoundState.sounds.end_index, 2);
   EXPECT_EQ(DeleteSoundHandle(b, 0), 0);
-  EXPECT_EQ(g_SoundState.end_index, 1);
+  EXPECT_EQ(g_SoundState.sounds.end_index, 1);
   EXPECT_EQ(DeleteSoundHandle(b, 0), -1);  // gone
   int c = AddSoundData(-1);
   EXPECT_EQ(c & 0xFFFF, 1);
@@ -83,10 +83,10 @@ TEST_F(SoundTest, HandlesAreCheckedCountedAndTheirCheckValuesWrap) {
   EXPECT_EQ(DeleteSoundHandle(c, 0), 0);
   EXPECT_EQ(AddSoundData(b), b);  // made again in its free slot with its own check value
   EXPECT_EQ(DeleteSoundHandle(a, 0), 0);
-  EXPECT_EQ(g_SoundState.end_index, 2);  // slot 1 still holds a sound
+  EXPECT_EQ(g_SoundState.sounds.end_index, 2);  // slot 1 still holds a sound
   EXPECT_EQ(DeleteAllSoundHandles(0), 0);
-  EXPECT_EQ(g_SoundState.end_index, 0);
-  EXPECT_EQ(g_SoundState.count, 0);
+  EXPECT_EQ(g_SoundState.sounds.end_index, 0);
+  EXPECT_EQ(g_SoundState.sounds.live_count, 0);
 }
 
 TEST_F(SoundTest, SettingsAndVolumeLaw) {
@@ -247,7 +247,7 @@ TEST_F(SoundTest, BadFilesLeaveNothingBehind) {
   EXPECT_EQ(LoadSoundHandleFromImage(junk.data(), static_cast<int>(junk.size()), 11, -1), -1);
   std::vector<uint8_t> zero_rate = MakeWave(PcmFormatBody(1, 0, 16), std::vector<uint8_t>(100, 1));
   EXPECT_EQ(LoadSoundHandleFromImage(zero_rate.data(), static_cast<int>(zero_rate.size()), 3, -1), -1);
-  EXPECT_EQ(g_SoundState.count, 0);
+  EXPECT_EQ(g_SoundState.sounds.live_count, 0);
   // A data chunk longer than the file: a short sound of what is there.
   std::vector<int16_t> samples = Ramp(100);
   std::vector<uint8_t> file = MakeWave(PcmFormatBody(1, 44100, 16), SamplesToBytes(samples));
