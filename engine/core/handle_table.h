@@ -12,8 +12,9 @@ inline int HandleSlotOf(int handle, int kind, int capacity) {
   return slot < capacity ? slot : -1;
 }
 
-// Records live in tracked blocks, one per slot (null: free). A Record carries `int check`: the check value
-// its handle was given, so a handle kept after its record went (and the slot was reused) is refused.
+// A slot points at its record (null: free): a tracked block, or a record in storage kept beside the table.
+// A Record carries `int check`, the check value its handle was given, so a handle kept after its record
+// went (and the slot was reused) is refused.
 template <typename Record, int Kind, int Capacity>
 struct HandleTable {
   static_assert(Capacity > 0 && Capacity <= static_cast<int>(HANDLE_INDEX_BITS) + 1);

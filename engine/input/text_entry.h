@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/core/handle_table.h"
 #include "platform/window/window.h"
 
 namespace tervalo {
@@ -26,7 +27,6 @@ struct EditKeyPair {
 extern const EditKeyPair EditKeyTable[];  // ended by a 0 key
 
 struct TextEntryRecord {
-  int used;
   int check;
   int finished;
   int cancelled;
@@ -70,8 +70,8 @@ struct TextEntryState {
   int value_500;
   int active_handle;
   int second_handle;
-  TextEntryRecord records[TEXT_ENTRY_SLOTS];
-  int next_check;
+  HandleTable<TextEntryRecord, HANDLE_KIND_TEXT_ENTRY, TEXT_ENTRY_SLOTS> entries;
+  TextEntryRecord entry_storage[TEXT_ENTRY_SLOTS];  // a live slot points at its own: no tracked block per entry
   int in_open_status_step;
 };
 

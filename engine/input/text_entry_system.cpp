@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/handle.h"
 #include "engine/core/log.h"
 #include "engine/core/tracked_memory.h"
 #include "engine/graphics/draw_target.h"
@@ -32,50 +31,35 @@ int StartTextEntrySystem() {
   return 0;
 }
 
-TextEntryRecord* GetTextEntryRecord(int handle) {
-  if (handle < 0 || HandleKindOf(handle) != HANDLE_KIND_TEXT_ENTRY) return nullptr;
-  int slot = HandleIndexOf(handle);
-  if (slot >= TEXT_ENTRY_SLOTS) return nullptr;
-  TextEntryRecord* record = &g_TextEntryState.records[slot];
-  if (record->used == 0 || record->check != HandleCheckOf(handle)) return nullptr;
-  return record;
-}
+TextEntryRecord* GetTextEntryRecord(int handle) { return LookupHandle(g_TextEntryState.entries, handle); }
 
 int MakeTextEntryHandle(int max_length, int flags) {
   TextEntryState& state = g_TextEntryState;
   if (max_length < 1 || max_length > 65535) return -1;
-  int slot = 0;
-  while (slot < TEXT_ENTRY_SLOTS && state.records[slot].used != 0) ++slot;
-  if (slot == TEXT_ENTRY_SLOTS) return -1;
+  int slot = FirstFreeSlot(state.entries);
+  if (slot < 0) return -1;
   auto* text = static_cast<char*>(AllocTrackedMemoryZeroed(max_length + 1, __FILE__, __LINE__));
   if (text == nullptr) return -1;
-  TextEntryRecord& record = state.records[slot];
-  record = TextEntryRecord{};
-  record.used = 1;
-  record.check = state.next_check;
-  state.next_check = (state.next_check + 1) % HANDLE_CHECK_LIMIT;
-  record.max_length = max_length;
-  record.selection_anchor = record.selection_end = -1;
-  record.text = text;
-  record.escape_cancels = (flags & TEXT_ENTRY_FLAG_ESCAPE_CANCELS) != 0 ? 1 : 0;
-  record.single_byte_only = (flags & TEXT_ENTRY_FLAG_SINGLE_BYTE) != 0 ? 1 : 0;
-  record.digits_only = (flags & TEXT_ENTRY_FLAG_DIGITS) != 0 ? 1 : 0;
-  int handle = MakeHandleValue(HANDLE_KIND_TEXT_ENTRY, record.check, slot);
-  state.active_handle = handle;
-  return handle;
+  TextEntryRecord* record = &state.entry_storage[slot];
+  *record = TextEntryRecord{};
+  record->check = TakeHandleCheck(state.entries);
+  record->max_length = max_length;
+  record->selection_anchor = record->selection_end = -1;
+  record->text = text;
+  record->escape_cancels = (flags & TEXT_ENTRY_FLAG_ESCAPE_CANCELS) != 0 ? 1 : 0;
+  record->single_byte_only = (flags & TEXT_ENTRY_FLAG_SINGLE_BYTE) != 0 ? 1 : 0;
+  record->digits_only = (flags & TEXT_ENTRY_FLAG_DIGITS) != 0 ? 1 : 0;
+  PlaceHandleRecord(state.entries, slot, record);
+  state.active_handle = HandleOfSlot(state.entries, slot);
+  return state.active_handle;
 }
 
 namespace {
 
-bool AnyUsed() {
-  for (const TextEntryRecord& record : g_TextEntryState.records)
-    if (record.used != 0) return true;
-  return false;
-}
-
-void ClearRecord(TextEntryRecord* record) {
+void DropRecord(int handle, TextEntryRecord* record) {
   FreeTrackedMemory(record->text);
   *record = TextEntryRecord{};
+  RemoveHandleRecord(g_TextEntryState.entries, HandleIndexOf(handle));
 }
 
 }  // namespace
@@ -83,15 +67,14 @@ void ClearRecord(TextEntryRecord* record) {
 int DeleteTextEntryHandle(int handle) {
   TextEntryRecord* record = GetTextEntryRecord(handle);
   if (record == nullptr) return -1;
-  ClearRecord(record);
+  DropRecord(handle, record);
   if (g_TextEntryState.active_handle == handle) g_TextEntryState.active_handle = -1;
-  if (!AnyUsed()) SetImeEnabled(0);
+  if (g_TextEntryState.entries.live_count == 0) SetImeEnabled(0);
   return 0;
 }
 
 int DeleteAllTextEntryHandles() {
-  for (TextEntryRecord& record : g_TextEntryState.records)
-    if (record.used != 0) ClearRecord(&record);
+  ForEachHandleRecord(g_TextEntryState.entries, DropRecord);
   // The shared buffer is the candidate list, the one block the state itself owns.
   FreeTrackedMemory(g_TextEntryState.candidate_list);
   g_TextEntryState.candidate_list = nullptr;

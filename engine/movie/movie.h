@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/core/handle_table.h"
 #include "engine/core/rect.h"
 #include "engine/file/file_table.h"
 #include "engine/image/graph_image.h"
@@ -29,7 +30,7 @@ struct MovieRecord;
 using MovieFrameCallback = int (*)(MovieRecord* movie, int user_data);
 
 struct MovieRecord {
-  uint32_t check;
+  int check;
   uint32_t play_word;
   int32_t theora;
   TheoraDecoder* decoder;
@@ -63,9 +64,7 @@ struct MovieRecord {
 };
 
 struct MovieState {
-  int32_t next_check;
-  MovieRecord* table[MOVIE_HANDLE_MAX];
-  int32_t live_count;
+  HandleTable<MovieRecord, HANDLE_KIND_MOVIE, MOVIE_HANDLE_MAX> movies;
   int32_t split_alpha;
 };
 

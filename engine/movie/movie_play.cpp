@@ -8,10 +8,6 @@ namespace tervalo {
 
 namespace {
 
-int MovieHandleOf(int slot) {
-  return slot | static_cast<int>((g_MovieState.table[slot]->check | 0x1800) << 16);
-}
-
 // The frame due now by the sound's play time or the clock; -1 when nothing can be timed.
 int64_t DueFrame(MovieRecord* record, double fps, int64_t total) {
   if (total <= 0 || fps <= 0.0) return -1;
@@ -82,18 +78,14 @@ int SuspendMovie(int movie, int keep_resume) {
 }
 
 int SuspendAllMovies() {
-  for (int slot = 0; slot < MOVIE_HANDLE_MAX; ++slot) {
-    if (g_MovieState.table[slot] != nullptr) SuspendMovie(MovieHandleOf(slot), 1);
-  }
+  ForEachHandleRecord(g_MovieState.movies, [](int movie, MovieRecord*) { SuspendMovie(movie, 1); });
   return 0;
 }
 
 int ResumeAllMovies() {
-  for (int slot = 0; slot < MOVIE_HANDLE_MAX; ++slot) {
-    MovieRecord* record = g_MovieState.table[slot];
-    if (record == nullptr) continue;
+  ForEachHandleRecord(g_MovieState.movies, [](int, MovieRecord* record) {
     uint32_t mode = record->play_word != 0 ? record->play_word : 1;
-    if (record->stopped != 1 || record->resume != 1) continue;
+    if (record->stopped != 1 || record->resume != 1) return;
     if (record->theora != 0) {
       TheoraFormatInfo format{};
       QueryTheoraFormat(record->decoder, &format);
@@ -108,7 +100,7 @@ int ResumeAllMovies() {
     record->stopped = 0;
     record->play_word = mode;
     record->resume = 1;
-  }
+  });
   return 0;
 }
 
@@ -133,12 +125,10 @@ int PlaceMovieOverlay(int x, int y, int scale, int movie, int show) {
 }
 
 int RepositionMovieOverlays() {
-  for (int slot = 0; slot < MOVIE_HANDLE_MAX; ++slot) {
-    MovieRecord* r = g_MovieState.table[slot];
-    if (r == nullptr || r->theora != 0 || r->overlay != 1) continue;
-    PlaceMovieOverlay(r->overlay_place[0], r->overlay_place[1], r->overlay_place[2], MovieHandleOf(slot),
-                      r->overlay_place[3]);
-  }
+  ForEachHandleRecord(g_MovieState.movies, [](int movie, MovieRecord* r) {
+    if (r->theora != 0 || r->overlay != 1) return;
+    PlaceMovieOverlay(r->overlay_place[0], r->overlay_place[1], r->overlay_place[2], movie, r->overlay_place[3]);
+  });
   return 0;
 }
 

@@ -1,5 +1,4 @@
 // movie_table.cpp -- the movie table: opening a movie (Theora first, else a graph), looking it up, closing it.
-#include "engine/core/handle.h"
 #include "engine/core/log.h"
 #include "engine/core/tracked_memory.h"
 #include "engine/graphics/soft/soft_screen.h"
@@ -14,8 +13,6 @@ namespace tervalo {
 MovieState g_MovieState;
 
 namespace {
-
-constexpr int kMovieKindBits = 0x1800;
 
 // The movie's own Vorbis stream, read from the file itself; -1 when it has none.
 int LoadSoundTrack(const char* path) {
@@ -34,15 +31,15 @@ int LoadSoundTrack(const char* path) {
 }  // namespace
 
 int OpenMovie(const char* path, int* width, int* height, int overlay_request) {
-  int slot = 0;
-  while (slot < MOVIE_HANDLE_MAX && g_MovieState.table[slot] != nullptr) ++slot;
-  if (slot == MOVIE_HANDLE_MAX) return -1;
+  auto& movies = g_MovieState.movies;
+  int slot = FirstFreeSlot(movies);
+  if (slot < 0) return -1;
   auto* movie = static_cast<MovieRecord*>(AllocTrackedMemoryZeroed(sizeof(MovieRecord), __FILE__, __LINE__));
   if (movie == nullptr) {
     WriteLogFormat("メモリの確保に失敗しました in OpenMovie");
     return -1;
   }
-  g_MovieState.table[slot] = movie;
+  PlaceHandleRecord(movies, slot, movie);
   movie->split_alpha = g_MovieState.split_alpha;
   movie->sound = -1;
   movie->file = OpenFileHandle(path, 0, 1, 0);
@@ -72,7 +69,7 @@ int OpenMovie(const char* path, int* width, int* height, int overlay_request) {
     if (theora_found != 0 ||
         OpenMovieFilterGraph(GetDirectDrawObject(), movie, path, width, height, overlay_request) == -1) {
       FreeTrackedMemory(movie);
-      g_MovieState.table[slot] = nullptr;
+      RemoveHandleRecord(movies, slot);
       WriteLogFormat("ムービーファイルオープン処理時にエラーが発生しました");
       return -1;
     }
@@ -81,20 +78,12 @@ int OpenMovie(const char* path, int* width, int* height, int overlay_request) {
   movie->stopped = 1;
   movie->resume = 0;
   movie->play_word = 1;
-  movie->check = static_cast<uint32_t>(g_MovieState.next_check);
-  g_MovieState.next_check = (g_MovieState.next_check + 1) & 0x7FF;
-  ++g_MovieState.live_count;
-  return slot | static_cast<int>((movie->check | kMovieKindBits) << 16);
+  // The check is given only once the movie opened: a failed open leaves the counter where it was.
+  movie->check = TakeHandleCheck(movies);
+  return HandleOfSlot(movies, slot);
 }
 
-MovieRecord* GetMovieRecord(int movie) {
-  if (movie < 0 || (movie & 0x78000000) != (HANDLE_KIND_MOVIE << 27)) return nullptr;
-  int slot = movie & 0xFFFF;
-  if (slot >= MOVIE_HANDLE_MAX) return nullptr;
-  MovieRecord* record = g_MovieState.table[slot];
-  if (record == nullptr || static_cast<int>(record->check << 16) != (movie & 0x07FF0000)) return nullptr;
-  return record;
-}
+MovieRecord* GetMovieRecord(int movie) { return LookupHandle(g_MovieState.movies, movie); }
 
 int DisposeMovie(int movie) {
   MovieRecord* record = GetMovieRecord(movie);
@@ -116,8 +105,7 @@ int DisposeMovie(int movie) {
     record->temp_file = 0;
   }
   FreeTrackedMemory(record);
-  g_MovieState.table[movie & 0xFFFF] = nullptr;
-  --g_MovieState.live_count;
+  RemoveHandleRecord(g_MovieState.movies, HandleIndexOf(movie));
   return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/core/handle_table.h"
 #include "engine/core/ring_buffer.h"
 #include "platform/winsock/winsock.h"
 
@@ -40,10 +41,8 @@ struct NetWorkRecord {
 };
 
 struct NetWorkState {
-  NetWorkRecord* table[NETWORK_TABLE_SIZE];
+  HandleTable<NetWorkRecord, HANDLE_KIND_NETWORK, NETWORK_TABLE_SIZE> sockets;
   HandleLinkList live;
-  int32_t live_count;
-  int32_t next_check;
   int32_t initialised;
   platform::HWND window;
   int32_t framing_off;

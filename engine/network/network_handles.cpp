@@ -17,19 +17,18 @@ NetWorkRecord* NewNetWorkRecord(int slot) {
   record->in_use = 1;
   record->framing = state.framing_off == 0 ? 1 : 0;
   record->auto_close = state.auto_close_off == 0 ? 1 : 0;
-  record->check = state.next_check;
-  state.table[slot] = record;
+  record->check = state.sockets.next_check;
+  PlaceHandleRecord(state.sockets, slot, record);
   InsertHandleLink(&state.live.head, &record->link, NetWorkHandleOf(slot, record->check), record);
-  ++state.live_count;
   return record;
 }
 
 // The check counter moves on only for a record that came to life.
-void CommitNetWorkCheck() { g_NetWorkState.next_check = (g_NetWorkState.next_check + 1) % 2048; }
+void CommitNetWorkCheck() { TakeHandleCheck(g_NetWorkState.sockets); }
 
 void DropNetWorkRecord(int slot) {
   NetWorkState& state = g_NetWorkState;
-  NetWorkRecord* record = state.table[slot];
+  NetWorkRecord* record = state.sockets.slots[slot];
   if (record == nullptr) return;
   RemoveHandleLink(&record->link);
   if (record->socket != 0 && record->socket != INVALID_SOCKET) closesocket(record->socket);
@@ -38,21 +37,19 @@ void DropNetWorkRecord(int slot) {
   FreeRingBuffer(&record->send_ring);
   record->in_use = 0;
   FreeTrackedMemory(record);
-  state.table[slot] = nullptr;
-  --state.live_count;
+  RemoveHandleRecord(state.sockets, slot);
 }
 
 int AcceptNetWork() {
   NetWorkState& state = g_NetWorkState;
   if (state.initialised == 0) return -1;
   PumpNetWorkMessages(0);
-  NetWorkRecord* listener = state.table[NETWORK_LISTENER_SLOT];
+  NetWorkRecord* listener = state.sockets.slots[NETWORK_LISTENER_SLOT];
   if (listener == nullptr) return -1;
-  int slot = 0;
-  while (slot < NETWORK_CONNECTION_SLOTS && state.table[slot] != nullptr) ++slot;
+  int slot = FirstFreeSlot(state.sockets, NETWORK_CONNECTION_SLOTS);
   // Refused before accept is called: the connection stays queued, and its event is not told again until
   // the listener is re-armed (the per-frame pump does so once a slot is free).
-  if (slot == NETWORK_CONNECTION_SLOTS) {
+  if (slot < 0) {
     WriteLogText("空きソケットデータがなかったので accept を拒否しました \n");
     state.accept_refused = 1;
     return -1;

@@ -1,7 +1,6 @@
 // network_inner.h -- what the network layer's files share: handle values and record set-up.
 #pragma once
 
-#include "engine/core/handle.h"
 #include "engine/core/main_window.h"
 #include "engine/network/network.h"
 

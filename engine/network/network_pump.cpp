@@ -14,9 +14,9 @@ namespace {
 // now take it.
 void RearmRefusedListener() {
   NetWorkState& state = g_NetWorkState;
-  NetWorkRecord* listener = state.table[NETWORK_LISTENER_SLOT];
+  NetWorkRecord* listener = state.sockets.slots[NETWORK_LISTENER_SLOT];
   if (state.accept_refused == 0 || listener == nullptr) return;
-  if (state.live_count - 1 >= NETWORK_CONNECTION_SLOTS) return;
+  if (state.sockets.live_count - 1 >= NETWORK_CONNECTION_SLOTS) return;
   state.accept_refused = 0;
   WSAAsyncSelect(listener->socket, state.window, MSG_SOCKET_EVENT, NETWORK_LISTENER_EVENTS);
 }
@@ -89,16 +89,13 @@ int ShutDownNetWork() {
   NetWorkState& state = g_NetWorkState;
   if (state.initialised == 0) return 0;
   WriteLogText("ネットワーク関連の終了処理を行います \n");
-  for (int slot = 0; slot < NETWORK_TABLE_SIZE; ++slot) {
-    NetWorkRecord* record = state.table[slot];
-    if (record == nullptr) continue;
-    int handle = NetWorkHandleOf(slot, record->check);
+  ForEachHandleRecord(state.sockets, [](int handle, NetWorkRecord* record) {
     if (record->udp != 0) {
       CloseUdpNetWorkHandle(handle);
     } else {
       CloseTcpNetWorkHandle(handle);
     }
-  }
+  });
   if (state.window != nullptr) {
     PostMessageA(state.window, WM_CLOSE, 0, 0);
     if (state.window_destroyed == 0) PumpNetWorkMessages(0);

@@ -69,7 +69,7 @@ int StartNetWork() {
 
 int StartListenNetWork(uint32_t ipv4_host_order, int port) {
   NetWorkState& state = g_NetWorkState;
-  if (state.initialised == 0 || state.table[NETWORK_LISTENER_SLOT] != nullptr) return -1;
+  if (state.initialised == 0 || state.sockets.slots[NETWORK_LISTENER_SLOT] != nullptr) return -1;
   NetWorkRecord* record = nullptr;
   if (OpenRecord(NETWORK_LISTENER_SLOT, NETWORK_LISTENER_EVENTS, &record) != 0) return -1;
   sockaddr_in address = Address(ipv4_host_order, port);
@@ -86,9 +86,8 @@ int StartListenNetWork(uint32_t ipv4_host_order, int port) {
 int ConnectNetWork(uint32_t ipv4_host_order, int port) {
   NetWorkState& state = g_NetWorkState;
   if (state.initialised == 0) return -1;
-  int slot = 0;
-  while (slot < NETWORK_CONNECTION_SLOTS && state.table[slot] != nullptr) ++slot;
-  if (slot == NETWORK_CONNECTION_SLOTS) return -1;
+  int slot = FirstFreeSlot(state.sockets, NETWORK_CONNECTION_SLOTS);
+  if (slot < 0) return -1;
   NetWorkRecord* record = nullptr;
   if (OpenRecord(slot, FD_READ | FD_WRITE | FD_CLOSE | FD_CONNECT, &record) != 0) return -1;
   sockaddr_in address = Address(ipv4_host_order, port);

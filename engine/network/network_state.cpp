@@ -1,7 +1,6 @@
 // network_state.cpp -- the network layer's state record, handle validation and its error log line.
 #include <cstdarg>
 
-#include "engine/core/handle.h"
 #include "engine/core/log.h"
 #include "engine/network/network_inner.h"
 
@@ -11,12 +10,7 @@ NetWorkState g_NetWorkState;
 
 NetWorkRecord* GetNetWorkRecord(int handle) {
   const NetWorkState& state = g_NetWorkState;
-  if (state.initialised == 0 || handle < 0 || HandleKindOf(handle) != HANDLE_KIND_NETWORK) return nullptr;
-  int slot = HandleIndexOf(handle);
-  if (slot >= NETWORK_TABLE_SIZE) return nullptr;
-  NetWorkRecord* record = state.table[slot];
-  if (record == nullptr || record->check != HandleCheckOf(handle)) return nullptr;
-  return record;
+  return state.initialised != 0 ? LookupHandle(state.sockets, handle) : nullptr;
 }
 
 NetWorkRecord* EnterTransfer(int handle, const char* function, int* result) {

@@ -69,14 +69,14 @@ void StartNetworkFraming() {
 }
 
 void RunNetworkFraming(const uint8_t* data, size_t size) {
-  const int before = g_NetWorkState.live_count;
+  const int before = g_NetWorkState.sockets.live_count;
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(static_cast<uint16_t>(g_port));
   if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      !FramesUntil([&] { return g_NetWorkState.live_count == before + 1; })) {
+      !FramesUntil([&] { return g_NetWorkState.sockets.live_count == before + 1; })) {
     if (fd >= 0) close(fd);
     DropConnections();
     return;

@@ -100,8 +100,8 @@ TEST_F(ModelTest, BadHandlesAreRefusedWithoutReadingTheTables) {
     EXPECT_EQ(ReleaseModelInstanceBlock(bad, 0, 0), -1) << std::hex << bad;
   }
   EXPECT_EQ(BaseRecord(base)->reference_count, 2);
-  EXPECT_EQ(g_ModelSystemState.bases.count, 1);
-  EXPECT_EQ(g_ModelSystemState.instances.count, 1);
+  EXPECT_EQ(g_ModelSystemState.bases.live_count, 1);
+  EXPECT_EQ(g_ModelSystemState.instances.live_count, 1);
   // Indexes outside the instance's frames, attachments and blocks.
   EXPECT_EQ(ReleaseModelInstanceSlot(instance, 1), -1);
   EXPECT_EQ(ReleaseModelInstanceList(instance, 2), -1);
@@ -130,12 +130,12 @@ TEST_F(ModelTest, ReservedSlotsAreKeptButNeverRead) {
   EXPECT_EQ(ReleaseModelInstanceBlock(reserved_instance, -1, 0), -1);
   EXPECT_EQ(BaseRecord(base)->buffers_built, 1);
 
-  EXPECT_EQ(g_ModelSystemState.bases.count, 2);
+  EXPECT_EQ(g_ModelSystemState.bases.live_count, 2);
   EXPECT_EQ(DeleteModelBase(reserved_base), 0);
-  EXPECT_EQ(g_ModelSystemState.bases.count, 1);
+  EXPECT_EQ(g_ModelSystemState.bases.live_count, 1);
   EXPECT_EQ(DeleteModelBase(reserved_base), -1);
   EXPECT_EQ(DeleteModelInstance(reserved_instance), 0);
-  EXPECT_EQ(g_ModelSystemState.instances.count, 1);
+  EXPECT_EQ(g_ModelSystemState.instances.live_count, 1);
   // Reserved again, then left for the end.
   ASSERT_GE(ReserveModelBaseSlot(), 0);
   ASSERT_GE(ReserveModelInstanceSlot(), 0);
@@ -170,8 +170,8 @@ TEST_F(ModelTest, ABaseHeldByItsCreatorAndAnInstanceLivesUntilBothLetGo) {
 
   EXPECT_EQ(DeleteModelInstance(second), 0);  // the last holder: the base goes with it
   EXPECT_EQ(BaseRecord(base), nullptr);
-  EXPECT_EQ(g_ModelSystemState.bases.count, 0);
-  EXPECT_EQ(g_ModelSystemState.instances.count, 0);
+  EXPECT_EQ(g_ModelSystemState.bases.live_count, 0);
+  EXPECT_EQ(g_ModelSystemState.instances.live_count, 0);
   EXPECT_EQ(DeleteModelBase(base), -1);
   EXPECT_EQ(EndModelSystem(), 0);
   EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);

@@ -257,7 +257,7 @@ TEST_F(GraphMovieTest, GarbageIsNoMovie) {
   EXPECT_NE(log.find("が開けませんでした\r\nGStreamer: "), std::string::npos) << log;
   EXPECT_EQ(TempFiles(), temps);
   EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
-  EXPECT_EQ(g_MovieState.live_count, 0);
+  EXPECT_EQ(g_MovieState.movies.live_count, 0);
 }
 
 // A sound file read as a graphic renders (its audio) but has no picture: no graphic, and the movie closes.
@@ -270,7 +270,7 @@ TEST_F(GraphMovieTest, AudioOnlyAndHugeVideoMakeNoGraphic) {
   for (const std::vector<uint8_t>& file : {ogg, MakeTheoraMovie(huge, Flat([](int) { return Yuv{16, 128, 128}; }))}) {
     std::string path = Write("no_picture.ogg", file);
     EXPECT_EQ(ReadGraphFile(path.c_str(), 0), -1);
-    EXPECT_EQ(g_MovieState.live_count, 0);
+    EXPECT_EQ(g_MovieState.movies.live_count, 0);
   }
   std::string log = Log();
   EXPECT_NE(log.find("右記のグラフィックファイルの格納用グラフィック領域の作成に失敗しました"), std::string::npos);
@@ -290,7 +290,7 @@ TEST_F(GraphMovieTest, MutatedFilesNeverCrashOrLeak) {
     int graph = ReadGraphFile(path.c_str(), 0);
     if (graph >= 0) ReleaseGraph(graph, 0);
   }
-  EXPECT_EQ(g_MovieState.live_count, 0);
+  EXPECT_EQ(g_MovieState.movies.live_count, 0);
   EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
 }
 
@@ -391,7 +391,7 @@ TEST_F(NoGStreamerTest, MoviesAndLastResortSoundsFailNamingTheLibrary) {
   const std::string missing = "\r\nlibtervalo-absent-gst.so.0 could not be loaded: ";
   EXPECT_NE(log.find("CLSID_FilterGraph の作成に失敗しました" + missing), std::string::npos) << log;
   EXPECT_NE(log.find("MP3変換用 NullRender の作成に失敗しました" + missing), std::string::npos) << log;
-  EXPECT_EQ(g_MovieState.live_count, 0);
+  EXPECT_EQ(g_MovieState.movies.live_count, 0);
   EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
 
   SetGStreamerSonameForTests(nullptr);

@@ -66,7 +66,7 @@ TEST_F(MovieTest, PictureRegionIsHonoured) {
 TEST_F(MovieTest, HandlesCountCheckValuesAndRefuseTheHundredAndFirst) {
   std::string path = Write("one.ogv", MakeTheoraMovie(MovieSpec{}, Flat([](int) { return Yuv{16, 128, 128}; })));
   std::vector<int> movies;
-  g_MovieState.next_check = 0;  // as in a fresh process
+  g_MovieState.movies.next_check = 0;  // as in a fresh process
   for (int i = 0; i < MOVIE_HANDLE_MAX; ++i) {
     movies.push_back(OpenMovie(path.c_str(), nullptr, nullptr, 0));
     ASSERT_GE(movies.back(), 0);
@@ -87,7 +87,7 @@ TEST_F(MovieTest, HandlesCountCheckValuesAndRefuseTheHundredAndFirst) {
   EXPECT_EQ(PlaceMovieOverlay(10, 10, 2, movies[5], 1), -1);
   movies[5] = again;
   for (int m : movies) ASSERT_EQ(DisposeMovie(m), 0);
-  EXPECT_EQ(g_MovieState.live_count, 0);
+  EXPECT_EQ(g_MovieState.movies.live_count, 0);
 }
 
 // Frame f is flat with Y = 20 + 2f, so the frame shown is read from the grey level.
@@ -236,7 +236,7 @@ TEST_F(MovieTest, ClosingLeavesNoThreadAndNoMemory) {
   EXPECT_GT(ThreadCount(), threads);
   ASSERT_EQ(ReleaseGraph(graph, 0), 0);
   EXPECT_EQ(ThreadCount(), threads);
-  EXPECT_EQ(g_MovieState.live_count, 0);
+  EXPECT_EQ(g_MovieState.movies.live_count, 0);
   EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
   ShutDownEngine();
   std::ifstream in(folder_ + "/Log.txt", std::ios::binary);

@@ -57,8 +57,8 @@ class NetworkTest : public EngineTest {
     address.sin_port = htons(static_cast<uint16_t>(port_));
     EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     peers_.push_back(fd);
-    int before = tervalo::g_NetWorkState.live_count;
-    EXPECT_TRUE(FramesUntil([&] { return tervalo::g_NetWorkState.live_count == before + 1; }));
+    int before = tervalo::g_NetWorkState.sockets.live_count;
+    EXPECT_TRUE(FramesUntil([&] { return tervalo::g_NetWorkState.sockets.live_count == before + 1; }));
     *handle = tervalo::g_NetWorkState.live.head.next->handle;
     return fd;
   }

@@ -168,7 +168,7 @@ TEST_F(NetworkTest, ConnectReportsItsOutcomeAndExchangesMessages) {
     int client = ConnectNetWork(INADDR_LOOPBACK, port_);
     ASSERT_GE(client, 0);
     EXPECT_EQ(Record(client)->connected, 0);
-    ASSERT_TRUE(FramesUntil([&] { return Record(client)->connected == 1 && g_NetWorkState.live_count == 3; }));
+    ASSERT_TRUE(FramesUntil([&] { return Record(client)->connected == 1 && g_NetWorkState.sockets.live_count == 3; }));
     handle = g_NetWorkState.live.head.next->handle;
     ASSERT_NE(handle, client);
     ASSERT_EQ(NetWorkSend(client, "ping", 4), 0);
@@ -241,7 +241,7 @@ TEST_F(NetworkTest, ShutDownClosesEverythingAndLeavesNoMemory) {
   int handle = -1;
   ConnectPeer(&handle);
   ConnectPeer(&handle);
-  EXPECT_EQ(g_NetWorkState.live_count, 3);
+  EXPECT_EQ(g_NetWorkState.sockets.live_count, 3);
   EXPECT_EQ(ShutDownNetWork(), 0);
   EXPECT_EQ(g_NetWorkState.initialised, 0);
   EXPECT_EQ(g_NetWorkState.window, nullptr);

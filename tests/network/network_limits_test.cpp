@@ -82,14 +82,14 @@ TEST_F(NetworkTest, FullTableRefusesTheNextConnectionAndKeepsItQueued) {
   }
   // One accept's own pump dispatches the next connection's event, and so on until the table is full.
   EXPECT_EQ(AcceptNetWork(), -1);
-  EXPECT_EQ(g_NetWorkState.live_count, 8193);
+  EXPECT_EQ(g_NetWorkState.sockets.live_count, 8193);
   EXPECT_TRUE(LogHas("空きソケットデータがなかったので accept を拒否しました \r\n"));
   // Still queued: once a slot is free the same connection is accepted into it.
   int first = MakeHandleValue(HANDLE_KIND_NETWORK, Record(listener_)->check + 1, 0);
   ASSERT_NE(Record(first), nullptr);
   EXPECT_EQ(CloseTcpNetWorkHandle(first), 0);
   EXPECT_EQ(AcceptNetWork(), 1);
-  EXPECT_NE(g_NetWorkState.table[0], nullptr);
+  EXPECT_NE(g_NetWorkState.sockets.slots[0], nullptr);
   EXPECT_EQ(AcceptNetWork(), -1);
   // A real peer arriving at the full table is refused and stays queued; when slots free, the frames
   // alone accept it (nobody calls AcceptNetWork), and the listener goes on accepting after it.
@@ -105,17 +105,17 @@ TEST_F(NetworkTest, FullTableRefusesTheNextConnectionAndKeepsItQueued) {
     ProcessFrameEvents();
     usleep(200);
   }
-  EXPECT_EQ(g_NetWorkState.live_count, 8193);
+  EXPECT_EQ(g_NetWorkState.sockets.live_count, 8193);
   EXPECT_TRUE(LogHas("空きソケットデータがなかったので accept を拒否しました \r\n"));
   for (int slot = 1; slot <= 3; ++slot) {
-    NetWorkRecord* record = g_NetWorkState.table[slot];
+    NetWorkRecord* record = g_NetWorkState.sockets.slots[slot];
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(CloseTcpNetWorkHandle(MakeHandleValue(HANDLE_KIND_NETWORK, record->check, slot)), 0);
   }
-  EXPECT_TRUE(FramesUntil([&] { return g_NetWorkState.live_count == 8191; }));
+  EXPECT_TRUE(FramesUntil([&] { return g_NetWorkState.sockets.live_count == 8191; }));
   int next = -1;
   ConnectPeer(&next);
-  EXPECT_EQ(g_NetWorkState.live_count, 8192);
+  EXPECT_EQ(g_NetWorkState.sockets.live_count, 8192);
 }
 
 }  // namespace

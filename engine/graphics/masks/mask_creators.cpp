@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "engine/core/handle.h"
 #include "engine/core/tracked_memory.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/masks/mask_screen.h"
@@ -21,20 +20,18 @@ int CreateMaskScreen() {
 int CreateMaskHandle(int width, int height) {
   if (width <= 0 || height <= 0 || width > 0x4000 || height > 0x4000) return -1;
   MaskTable& t = g_MaskTable;
-  int slot = 0;
-  while (slot < MASK_TABLE_SLOTS && t.records[slot].in_use != 0) ++slot;
-  if (slot == MASK_TABLE_SLOTS) return -1;
+  int slot = FirstFreeSlot(t);
+  if (slot < 0) return -1;
   auto* data = static_cast<uint8_t*>(
       AllocTrackedMemoryZeroed(static_cast<int64_t>(width) * height, __FILE__, __LINE__));
   if (data == nullptr) return -1;
-  MaskRecord& record = t.records[slot];
-  record.check_id = static_cast<uint32_t>(t.next_check_id);
-  t.next_check_id = (t.next_check_id + 1) % HANDLE_CHECK_LIMIT;
-  record.data = data;
-  record.creator_words[0] = width;
-  record.creator_words[1] = height;
-  record.in_use = 1;
-  return MakeHandleValue(HANDLE_KIND_MASK, static_cast<int>(record.check_id), slot);
+  MaskRecord* record = &t.storage[slot];
+  record->check = TakeHandleCheck(t);
+  record->data = data;
+  record->creator_words[0] = width;
+  record->creator_words[1] = height;
+  PlaceHandleRecord(t, slot, record);
+  return HandleOfSlot(t, slot);
 }
 
 int FillMaskBytes(const RECT& rect, uint8_t value) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/core/handle_table.h"
 #include "engine/core/rect.h"
 #include "engine/image/memimg.h"
 #include "platform/d3d9/d3d9.h"
@@ -14,16 +15,15 @@ inline constexpr int MASK_TABLE_SLOTS = 512;
 
 // Zeroed while free. The creator words belong to whoever makes masks; nothing in the engine reads them.
 struct MaskRecord {
-  uint32_t check_id;
+  int check;
   uint8_t* data;  // tracked allocation owned by the record
   int32_t creator_words[3];
-  int32_t in_use;
   int32_t creator_word;
 };
 
-struct MaskTable {
-  MaskRecord records[MASK_TABLE_SLOTS];
-  int next_check_id;
+// The records lie in the table itself (a slot points at its own), so a mask costs one tracked block: its bytes.
+struct MaskTable : HandleTable<MaskRecord, HANDLE_KIND_MASK, MASK_TABLE_SLOTS> {
+  MaskRecord storage[MASK_TABLE_SLOTS];
 };
 
 struct MaskScreenState {

@@ -139,7 +139,7 @@ int CreateModelBase(const ModelMeshSpec* meshes, int mesh_count, const ModelMate
   }
   base->blocks = static_cast<ModelBlockLink*>(Zeroed(sizeof(ModelBlockLink) + 16));
   s.bases.slots[slot] = base;
-  ++s.bases.count;
+  ++s.bases.live_count;
   int handle = MakeModelBaseHandle(slot);
   BuildModelBaseBuffers(handle, 1);
   return handle;
@@ -153,9 +153,9 @@ int CreateModelInstance(int base) {
   int slot = TakeSlot(&s.instances, kInstanceLimit);
   if (slot < 0) return -1;
   auto* record = static_cast<ModelInstanceRecord*>(Zeroed(sizeof(ModelInstanceRecord)));
-  record->check_id = s.next_check_id;
-  s.next_check_id = (s.next_check_id + 1) % HANDLE_CHECK_LIMIT;
-  record->handle = MakeHandleValue(HANDLE_KIND_MODEL, record->check_id, slot);
+  record->check = s.next_check;
+  s.next_check = (s.next_check + 1) % HANDLE_CHECK_LIMIT;
+  record->handle = MakeHandleValue(HANDLE_KIND_MODEL, record->check, slot);
   record->base = base;
   record->mesh_count = b->mesh_count;
   record->mesh_buffers = static_cast<platform::IDirect3DVertexBuffer9**>(
@@ -184,7 +184,7 @@ int CreateModelInstance(int base) {
   ++b->instance_count;
   ++b->reference_count;
   s.instances.slots[slot] = record;
-  ++s.instances.count;
+  ++s.instances.live_count;
   if (b->buffers_built != 0) CreateModelInstanceBuffers(record->handle);
   return record->handle;
 }
@@ -218,7 +218,7 @@ int ReserveSlot(ModelTable<Record>* table, int limit) {
   int slot = State().initialised != 0 ? TakeSlot(table, limit) : -1;
   if (slot < 0) return -1;
   table->slots[slot] = ReservedModelSlot<Record>();
-  ++table->count;
+  ++table->live_count;
   return slot;
 }
 

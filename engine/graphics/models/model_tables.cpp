@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/core/handle.h"
+#include "engine/core/handle_table.h"
 #include "engine/core/tracked_memory.h"
 #include "engine/graphics/graph_record.h"
 #include "engine/graphics/graphics_state.h"
@@ -36,7 +36,7 @@ void FreeAndClear(T*& block) {
 template <typename Record>
 void FreeTable(ModelTable<Record>* table) {
   FreeAndClear(table->slots);
-  table->count = 0;
+  table->live_count = 0;
   table->capacity = 0;
   table->extra = 0;
 }
@@ -85,11 +85,10 @@ int FindModelBaseSlot(int base) {
 
 int FindModelInstanceSlot(int instance) {
   const ModelTable<ModelInstanceRecord>& t = State().instances;
-  if (instance < 0 || HandleKindOf(instance) != HANDLE_KIND_MODEL) return -1;
-  int slot = HandleIndexOf(instance);
-  if (slot >= t.capacity || t.slots[slot] == nullptr) return -1;
-  // A reserved slot has no check id to compare.
-  if (IsModelRecord(t.slots[slot]) && t.slots[slot]->check_id != HandleCheckOf(instance)) return -1;
+  int slot = HandleSlotOf(instance, HANDLE_KIND_MODEL, t.capacity);
+  if (slot < 0 || t.slots[slot] == nullptr) return -1;
+  // A reserved slot has no check value to compare.
+  if (IsModelRecord(t.slots[slot]) && t.slots[slot]->check != HandleCheckOf(instance)) return -1;
   return slot;
 }
 
@@ -110,7 +109,7 @@ int EndModelSystem() {
   for (int slot = 0; slot < s.instances.capacity; ++slot) {
     ModelInstanceRecord* record = s.instances.slots[slot];
     if (record == nullptr) continue;
-    int check = IsModelRecord(record) ? record->check_id : 0;
+    int check = IsModelRecord(record) ? record->check : 0;
     DeleteModelInstance(MakeHandleValue(HANDLE_KIND_MODEL, check, slot));
   }
   for (int slot = 0; slot < s.bases.capacity; ++slot) {
@@ -145,7 +144,7 @@ int DeleteModelBase(int base) {
     FreeBaseRecord(record);
   }
   t.slots[slot] = nullptr;
-  --t.count;
+  --t.live_count;
   return 0;
 }
 
@@ -218,7 +217,7 @@ int DeleteModelInstance(int instance) {
     FreeTrackedMemory(record);
   }
   s.instances.slots[slot] = nullptr;
-  --s.instances.count;
+  --s.instances.live_count;
   return 0;
 }
 

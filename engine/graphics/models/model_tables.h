@@ -121,7 +121,7 @@ struct ModelOwnTexture {
 };
 
 struct ModelInstanceRecord {
-  int check_id;
+  int check;
   int handle;
   ModelInstanceRecord* previous;
   ModelInstanceRecord* next;
@@ -139,11 +139,12 @@ struct ModelInstanceRecord {
   void* block;
 };
 
-// A slot holds null (free), MODEL_SLOT_RESERVED (held without a record) or a record.
+// A slot holds null (free), MODEL_SLOT_RESERVED (held without a record) or a record. Not a HandleTable:
+// it grows with use, holds reserved slots, and base handles have a layout of their own.
 template <typename Record>
 struct ModelTable {
   Record** slots;
-  int count;
+  int live_count;
   int capacity;
   int extra;
 };
@@ -155,7 +156,7 @@ struct ModelSystemState {
   int instance_extra;
   void* further_block;
   int further_words[2];
-  int next_check_id;
+  int next_check;
   int builtin_graphs[MODEL_BUILTIN_TEXTURES];  // white, four-step grey, smooth grey ramp; -1 when not made
 };
 
