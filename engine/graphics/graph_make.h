@@ -1,4 +1,4 @@
-// graph_make.h -- making graphics from image files, image records, other graphics, or blank.
+// graph_make.h -- the further ways to make a graphic (image records, image files with options) and to replace its pixels.
 #pragma once
 
 #include "engine/graphics/graphics.h"
