@@ -49,8 +49,6 @@ CORE_STEPS = {
 
 # Upward includes waiting for a mend: (including file, included file) -> the issue it waits for.
 KNOWN_EXCEPTIONS = {
-    # The public header still shows the game a stand-in.
-    ("engine/tervalo.h", "platform/kernel/clock.h"): "issue 23: the public header shows only what a game calls",
     # Core holding what belongs to a room above it.
     ("engine/core/layered_image.cpp", "engine/graphics/draw_state.h"): "issue 23: the layered image moves to graphics",
     ("engine/core/layered_image.cpp", "engine/graphics/screen_info.h"): "issue 23: the layered image moves to graphics",
