@@ -50,7 +50,7 @@ int DispatchSocketEvent(WPARAM socket, LPARAM event_word) {
   int handle = -1;
   // The listener, the oldest record, lies at the far end of the live list: looked at first, a burst of
   // accepts does not walk every connection for each one.
-  NetWorkRecord* listener = state.initialised != 0 ? state.table[NETWORK_LISTENER_SLOT] : nullptr;
+  NetWorkRecord* listener = state.initialised != 0 ? state.sockets.slots[NETWORK_LISTENER_SLOT] : nullptr;
   if (listener != nullptr && listener->socket == static_cast<SOCKET>(socket)) {
     record = listener;
     handle = listener->link.handle;

@@ -33,7 +33,7 @@ TEST_F(NoTheoraTest, OggMoviesFailWithOneLineNamingTheLibraryAndWorkOnceItIsBack
   // Neither way in hands the file on to another decoder: both give the engine's failure.
   EXPECT_EQ(OpenMovie(path.c_str(), nullptr, nullptr, 0), -1);
   EXPECT_EQ(ReadGraphFile(path.c_str(), 0), -1);
-  EXPECT_EQ(g_MovieState.live_count, 0);
+  EXPECT_EQ(g_MovieState.movies.live_count, 0);
   EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
   std::string log = test_support::ReadLogIn(folder_);
   const std::string line = std::string(kAbsent) + " could not be loaded: ";
