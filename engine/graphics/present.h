@@ -2,11 +2,11 @@
 #pragma once
 
 #include "engine/core/rect.h"
+#include "engine/graphics/graphics.h"
 
 namespace tervalo {
 
 int PresentScreenRegion(const RECT* window_rect);
-int PresentScreen();
 int PresentScreenWithSubBuffer();
 // The hardware half: the swap chain presents the back buffer (device_present.cpp).
 int PresentDeviceScreen(const RECT* window_rect, const RECT& mapped, RECT source, RECT destination, bool emulating);
