@@ -1,7 +1,7 @@
 // soft_present.cpp -- copies the software screen into the main window through GDI, paced to the display.
 #include "engine/graphics/soft/soft_present.h"
 
-#include "engine/core/layered_image.h"
+#include "engine/graphics/layered_image.h"
 #include "engine/core/system_state.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/screen_info.h"

@@ -1,6 +1,6 @@
 // layered_image.cpp -- copies the screen image into a 32-bit section (transparent colour -> alpha 0, all else
 // opaque) and hands it to the layered window.
-#include "engine/core/layered_image.h"
+#include "engine/graphics/layered_image.h"
 
 #include "engine/core/system_state.h"
 #include "engine/graphics/draw_state.h"
