@@ -18,7 +18,7 @@ using namespace platform;
 
 int PresentDeviceScreen(const RECT* window_rect, const RECT& mapped, RECT source, RECT destination, bool emulating) {
   GraphicsState& s = g_GraphicsState;
-  DeviceRecord& r = g_DeviceRecord;
+  DeviceRecord& r = g_DeviceRoom.device;
   FlushVertexBatch();
   EndDeviceScene();
   // A layered window takes the back buffer as an image.
