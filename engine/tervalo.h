@@ -40,9 +40,3 @@
 
 // Input: keys and joypads.
 #include "engine/input/input.h"
-
-// The kernel's Sleep, with which a game paces its frames (virtual in the headless backend).
-#include "platform/kernel/clock.h"
-namespace tervalo {
-using platform::Sleep;
-}

@@ -48,10 +48,7 @@ CORE_STEPS = {
 }
 
 # Upward includes waiting for a mend: (including file, included file) -> the issue it waits for.
-KNOWN_EXCEPTIONS = {
-    # The public header still shows the game a stand-in.
-    ("engine/tervalo.h", "platform/kernel/clock.h"): "issue 23: the public header shows only what a game calls",
-}
+KNOWN_EXCEPTIONS = {}
 
 SOURCE_SUFFIXES = (".h", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

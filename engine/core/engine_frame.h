@@ -20,5 +20,7 @@ int ChangeWindowMode(int flag);
 
 // Milliseconds of the engine's clock, never negative.
 int GetTickMilliseconds(int ignored);
+// Waits, pacing a game's frames (the headless platform advances its virtual clock instead).
+void Sleep(uint32_t milliseconds);
 
 }  // namespace tervalo

@@ -29,6 +29,7 @@
 #include "engine/input/input_system.h"
 #include "engine/input/text_entry.h"
 #include "engine/movie/yuv_tables.h"
+#include "platform/font/gdi_font.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/text_encoding.h"
 #include "platform/window/display.h"
@@ -72,6 +73,8 @@ int StartUpEngineInner() {
   const SystemSettings& settings = g_SystemState.settings;
   if (run.initialised != 0) return 0;
   MarkStartupStep("before start-up");
+  // fontconfig's configuration loads while the display, window and sound start; the default font needs it.
+  if (settings.skip_graphics == 0) WarmUpFontMatching();
   g_SystemState.starting = 1;
   if (g_SystemState.window_mode == 0) CheckFullScreenSize();
   BuildYuvConversionTables();

@@ -77,14 +77,15 @@ void* AllocFailed() {
   return nullptr;
 }
 
-}  // namespace
-
-void* AllocTrackedMemory(int64_t size, const char* source_name, int line) {
+// calloc, where asked for zeroes: a large block comes fresh from the kernel already zero, so its pages are
+// only touched when the caller writes them (a font's million-byte glyph table mostly never is).
+void* AllocBlock(int64_t size, const char* source_name, int line, bool zeroed) {
   std::lock_guard<std::recursive_mutex> lock(g_TrackedMemoryLock);
   TrackedMemoryState& s = g_TrackedMemoryState;
   // A negative size is a caller's error; refuse it like an exhausted heap.
   if (size < 0 || size > INT64_MAX - HEADER_SIZE) return AllocFailed();
-  auto* header = static_cast<MemoryBlockHeader*>(std::malloc(static_cast<size_t>(size + HEADER_SIZE)));
+  size_t bytes = static_cast<size_t>(size + HEADER_SIZE);
+  auto* header = static_cast<MemoryBlockHeader*>(zeroed ? std::calloc(1, bytes) : std::malloc(bytes));
   if (header == nullptr) return AllocFailed();
 
   header->size = size;
@@ -104,10 +105,14 @@ void* AllocTrackedMemory(int64_t size, const char* source_name, int line) {
   return DataOf(header);
 }
 
+}  // namespace
+
+void* AllocTrackedMemory(int64_t size, const char* source_name, int line) {
+  return AllocBlock(size, source_name, line, false);
+}
+
 void* AllocTrackedMemoryZeroed(int64_t size, const char* source_name, int line) {
-  void* block = AllocTrackedMemory(size, source_name, line);
-  if (block != nullptr) std::memset(block, 0, static_cast<size_t>(size));
-  return block;
+  return AllocBlock(size, source_name, line, true);
 }
 
 void FreeTrackedMemory(void* block) {

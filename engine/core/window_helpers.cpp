@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/core/engine_frame.h"
 #include "engine/core/system_state.h"
 #include "engine/core/tracked_memory.h"
 #include "engine/core/window_mode.h"
@@ -99,6 +100,8 @@ int ReadMousePosition(int* x, int* y) {
 }
 
 int GetTickMilliseconds(int) { return static_cast<int>(timeGetTime() & 0x7FFFFFFFu); }
+
+void Sleep(uint32_t milliseconds) { platform::Sleep(milliseconds); }
 
 uint64_t GetTickMicroseconds(int allow_time_stamp_counter) {
   const SystemInfo& info = g_SystemState.info;

@@ -228,7 +228,7 @@ int CreateFontToHandle(const char* face, int size, int thickness, int style, int
     DestroyFont(FontHandleOf(slot, 0));
     return -1;
   }
-  ResetGlyphCache(handle);
+  StartGlyphCache(handle);  // the record came zeroed: its glyph table needs no wipe
   font->delete_notify = nullptr;
   return handle;
 }

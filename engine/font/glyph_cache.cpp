@@ -59,6 +59,12 @@ int ResetGlyphCache(int handle) {
   if (font == nullptr) return -1;
   std::memset(font->table, 0, sizeof font->table);
   std::memset(font->slots, 0, sizeof font->slots);
+  return StartGlyphCache(handle);
+}
+
+int StartGlyphCache(int handle) {
+  FontRecord* font = GetFontRecord(handle);
+  if (font == nullptr) return -1;
   for (int n = 0; n < font->slot_count; ++n) font->slots[n].cell_index = n;
   font->slots[font->slot_count].cell_index = -1;
   font->next_slot = 0;

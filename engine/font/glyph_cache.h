@@ -8,6 +8,9 @@
 namespace tervalo {
 
 int ResetGlyphCache(int handle);
+// The same for a font record fresh from zeroed memory: its table is left untouched, so its pages stay
+// unmapped until glyphs are cached.
+int StartGlyphCache(int handle);
 int CreateGlyphCacheGraph(int handle);
 int SplitTextForGlyphs(int length, const char* text, int handle, TextCharRecord* records, int* count);
 GlyphSlot* RenderGlyphsToCache(int handle, int count, const TextCharRecord* records);

@@ -1,8 +1,10 @@
 // theora_open.cpp -- opening a Theora movie: headers, the page index, the stock; closing it again.
 #include <cstring>
+#include <string>
 
 #include "engine/core/log.h"
 #include "engine/core/tracked_memory.h"
+#include "engine/movie/theora_api.h"
 #include "engine/movie/theora_decoder.h"
 
 namespace tervalo {
@@ -19,7 +21,8 @@ bool TryBeginningPage(TheoraDecoder* d) {
   if (ogg_stream_init(&candidate, ogg_page_serialno(&d->page)) != 0) return false;
   ogg_stream_pagein(&candidate, &d->page);
   ogg_packet packet;
-  if (ogg_stream_packetout(&candidate, &packet) == 1 && theora_decode_header(&d->info, &d->comment, &packet) >= 0) {
+  if (ogg_stream_packetout(&candidate, &packet) == 1 &&
+      theora_lib.theora_decode_header(&d->info, &d->comment, &packet) >= 0) {
     d->serial = ogg_page_serialno(&d->page);
     d->header_count = 1;
     d->stream = candidate;
@@ -49,7 +52,7 @@ int ReadTheoraHeaders(TheoraDecoder* d) {
     int got = ogg_stream_packetout(&d->stream, &d->packet);
     if (got < 0) return -1;
     if (got == 1) {
-      if (theora_decode_header(&d->info, &d->comment, &d->packet) < 0) return -1;
+      if (theora_lib.theora_decode_header(&d->info, &d->comment, &d->packet) < 0) return -1;
       ++d->header_count;
     } else if (ogg_sync_pageout(&d->sync, &d->page) == 1) {
       ogg_stream_pagein(&d->stream, &d->page);
@@ -91,7 +94,7 @@ int IndexTheoraPages(TheoraDecoder* d) {
         return 0;
       }
     }
-    int key = theora_packet_iskeyframe(&d->packet);
+    int key = theora_lib.theora_packet_iskeyframe(&d->packet);
     if (key < 0) continue;
     if (new_page || d->index_count == 0) {
       if (!Grow(&d->index, &d->index_capacity, static_cast<int64_t>(d->index_count) + 1)) return -1;
@@ -142,6 +145,14 @@ TheoraDecoder* OpenTheoraStream(const FileFunctionTable* table, FileHandle file,
   char magic[4] = {};
   if (table->ReadProc(magic, 1, 4, file) != 4 || std::memcmp(magic, "OggS", 4) != 0) return nullptr;
   table->SeekProc(file, 0, 0);
+  // Without libtheora no Ogg movie can be told or decoded here; it is not handed on either (see
+  // OpenMovie), so the movie fails with one line naming the library.
+  std::string missing;
+  if (!LoadTheora(&missing)) {
+    WriteLogFormat("%s", missing.c_str());
+    if (theora_found != nullptr) *theora_found = 1;
+    return nullptr;
+  }
   auto* d = static_cast<TheoraDecoder*>(AllocTrackedMemoryZeroed(sizeof(TheoraDecoder), __FILE__, __LINE__));
   if (d == nullptr) {
     WriteLogText("Theora ムービーデコード処理用のメモリ確保に失敗しました\n");
@@ -149,8 +160,8 @@ TheoraDecoder* OpenTheoraStream(const FileFunctionTable* table, FileHandle file,
   }
   d->current_frame = -1;
   ogg_sync_init(&d->sync);
-  theora_info_init(&d->info);
-  theora_comment_init(&d->comment);
+  theora_lib.theora_info_init(&d->info);
+  theora_lib.theora_comment_init(&d->comment);
   d->files = *table;
   d->file = file;
   int headers = ReadTheoraHeaders(d);
@@ -161,7 +172,7 @@ TheoraDecoder* OpenTheoraStream(const FileFunctionTable* table, FileHandle file,
     return Fail(d, nullptr);
   }
   // A decoder that libtheora refuses to set up cannot decode a frame.
-  if (theora_decode_init(&d->state, &d->info) != 0) return Fail(d, nullptr);
+  if (theora_lib.theora_decode_init(&d->state, &d->info) != 0) return Fail(d, nullptr);
   d->state_ready = 1;
   TakePictureRegion(d);
   ogg_sync_reset(&d->sync);
@@ -227,9 +238,9 @@ int CloseTheoraStream(TheoraDecoder* d) {
   FreeTrackedMemory(d->keyframes);
   if (d->image.pixels != nullptr) FreeGraphImage(&d->image);
   if (d->stream_ready) ogg_stream_clear(&d->stream);
-  if (d->state_ready) theora_clear(&d->state);
-  theora_comment_clear(&d->comment);
-  theora_info_clear(&d->info);
+  if (d->state_ready) theora_lib.theora_clear(&d->state);
+  theora_lib.theora_comment_clear(&d->comment);
+  theora_lib.theora_info_clear(&d->info);
   ogg_sync_clear(&d->sync);
   if (d->wake != nullptr) platform::CloseEvent(d->wake);
   if (d->progress != nullptr) platform::CloseEvent(d->progress);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine/core/tracked_memory.h"
+#include "engine/movie/theora_api.h"
 #include "engine/movie/theora_decoder.h"
 
 namespace tervalo {
@@ -91,7 +92,9 @@ bool EnsurePlane(uint8_t** plane, int64_t bytes) {
 // Stores libtheora's current picture (its picture region) in a free slot as frame `frame`.
 void StorePicture(TheoraDecoder* d, DecodedFrameSlot* slot, int32_t frame) {
   yuv_buffer yuv{};
-  if (theora_decode_YUVout(&d->state, &yuv) != 0 || yuv.y == nullptr || yuv.u == nullptr || yuv.v == nullptr) return;
+  if (theora_lib.theora_decode_YUVout(&d->state, &yuv) != 0 || yuv.y == nullptr || yuv.u == nullptr ||
+      yuv.v == nullptr)
+    return;
   if (yuv.y_width <= 0 || yuv.y_height <= 0 || yuv.uv_width <= 0 || yuv.uv_height <= 0) return;
   int sx = yuv.uv_width < yuv.y_width ? 1 : 0;
   int sy = yuv.uv_height < yuv.y_height ? 1 : 0;
@@ -221,10 +224,10 @@ int DecodeTheoraFrames(TheoraDecoder* d, int count) {
       continue;
     }
     if (got < 0) continue;
-    int key = theora_packet_iskeyframe(&d->packet);
+    int key = theora_lib.theora_packet_iskeyframe(&d->packet);
     if (key < 0) continue;  // header packets met after a rewind to the file start
     int64_t frame = ShareLoad(d->position) + 1;
-    if (a == -1 || frame >= a) theora_decode_packetin(&d->state, &d->packet);
+    if (a == -1 || frame >= a) theora_lib.theora_decode_packetin(&d->state, &d->packet);
     ShareStore(d->position, static_cast<int32_t>(frame));
     last_key = key == 1 ? 1 : 0;
     ++done;

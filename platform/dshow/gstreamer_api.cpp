@@ -1,8 +1,6 @@
 // gstreamer_api.cpp -- opens GStreamer on the first graph, so a game that plays no movie never maps it.
 #include "platform/dshow/gstreamer_api.h"
 
-#include <mutex>
-
 #include "platform/dshow/dshow.h"
 #include "platform/kernel/shared_library.h"
 
@@ -12,16 +10,12 @@ GstApi gst;
 
 namespace {
 
-constexpr const char* kCoreSoname = "libgstreamer-1.0.so.0";
 constexpr const char* kAppSoname = "libgstapp-1.0.so.0";
 
-std::mutex g_mutex;
-const char* g_core_soname = kCoreSoname;
-int g_state = -1;  // -1 not tried, 0 absent, 1 loaded and started
-std::string g_why;
+OptionalLibrary g_core{"libgstreamer-1.0.so.0"};  // loaded means started too
 
-bool Load(std::string* why) {
-  void* core = OpenSharedLibrary(g_core_soname, why);
+bool Load(const char* core_soname, std::string* why) {
+  void* core = OpenSharedLibrary(core_soname, why);
   if (core == nullptr) return false;
   // The app library depends on the core one, and both on GLib: every name is found through it.
   void* app = OpenSharedLibrary(kAppSoname, why);
@@ -46,18 +40,11 @@ bool Load(std::string* why) {
 
 }  // namespace
 
-bool LoadGStreamer(std::string* why) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_state < 0) g_state = Load(&g_why) ? 1 : 0;
-  if (g_state == 0 && why != nullptr) *why = g_why;
-  return g_state == 1;
-}
+bool LoadGStreamer(std::string* why) { return LoadOptionalLibrary(&g_core, &Load, why); }
 
 void SetGStreamerSonameForTests(const char* soname) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_core_soname = soname != nullptr ? soname : kCoreSoname;
-  // A started GStreamer stays started and mapped: going back to the real name needs no new load.
-  g_state = soname == nullptr && gst.gst_init_check != nullptr ? 1 : -1;
+  // A started GStreamer stays started and mapped.
+  SetOptionalLibrarySoname(&g_core, soname, gst.gst_init_check != nullptr);
 }
 
 }  // namespace tervalo::platform

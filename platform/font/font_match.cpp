@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/font/font_object.h"
 #include "platform/kernel/text_encoding.h"
@@ -26,9 +28,8 @@ void ReleaseFontconfig() {
   FcFini();
 }
 
-// Loading the machine's configuration scans every font: done once per process.
-FcConfig* CurrentConfig() {
-  if (g_folder_config != nullptr) return g_folder_config;
+// Loading the machine's configuration reads every configuration file and font cache: done once per process.
+FcConfig* MachineConfig() {
   static std::once_flag once;
   std::call_once(once, [] {
     if (FcInit() == FcFalse) return;
@@ -37,6 +38,15 @@ FcConfig* CurrentConfig() {
     std::atexit(ReleaseFontconfig);
   });
   return g_machine_config;
+}
+
+FcConfig* CurrentConfig() { return g_folder_config != nullptr ? g_folder_config : MachineConfig(); }
+
+std::thread g_warm_up;
+
+// Registered before the thread starts, so it runs after ReleaseFontconfig (which the thread registers).
+void JoinWarmUp() {
+  if (g_warm_up.joinable()) g_warm_up.join();
 }
 
 const char* LanguageOfCharSet(int char_set) {
@@ -74,6 +84,18 @@ std::string EscapeXml(const char* text) {
 }
 
 }  // namespace
+
+void WarmUpFontMatching() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::atexit(JoinWarmUp);
+    try {
+      g_warm_up = std::thread([] { MachineConfig(); });
+    } catch (const std::system_error&) {
+      // No thread to spare: the first match loads the configuration itself.
+    }
+  });
+}
 
 void UseFontFolderOnly(const char* folder) {
   std::lock_guard<std::mutex> lock(g_config_mutex);

@@ -89,4 +89,8 @@ long GetFontEmSize26Dot6(HFONT font);
 // null returns to the machine's fonts. Fonts already made are not touched.
 void UseFontFolderOnly(const char* folder);
 
+// Starts loading the machine's font configuration on a thread of its own (once per process), so the first
+// font made meets it ready; the first match waits for it if it is not done yet.
+void WarmUpFontMatching();
+
 }  // namespace tervalo::platform

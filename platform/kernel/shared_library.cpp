@@ -22,4 +22,22 @@ void* FindLibraryFunction(void* library, const char* soname, const char* name, s
   return address;
 }
 
+bool LoadOptionalLibrary(OptionalLibrary* library, bool (*load)(const char* soname, std::string* why),
+                         std::string* why) {
+  std::lock_guard<std::mutex> lock(library->mutex);
+  if (library->state < 0) {
+    const char* soname = library->soname != nullptr ? library->soname : library->default_soname;
+    library->why.clear();
+    library->state = load(soname, &library->why) ? 1 : 0;
+  }
+  if (library->state == 0 && why != nullptr) *why = library->why;
+  return library->state == 1;
+}
+
+void SetOptionalLibrarySoname(OptionalLibrary* library, const char* soname, bool loaded) {
+  std::lock_guard<std::mutex> lock(library->mutex);
+  library->soname = soname;
+  library->state = soname == nullptr && loaded ? 1 : -1;
+}
+
 }  // namespace tervalo::platform

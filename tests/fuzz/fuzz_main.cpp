@@ -108,7 +108,7 @@ extern "C" const char* __asan_default_options() {
   return "allocator_may_return_null=1:max_allocation_size_mb=32:detect_leaks=1";
 }
 
-// The engine's own malloc and realloc calls (the fuzz program is linked with --wrap for both) fail above
+// The engine's own malloc, calloc and realloc calls (the fuzz program is linked with --wrap for each) fail above
 // TERVALO_FUZZ_ALLOC_MB, 32 by default as ASan's cap. A long campaign sets less: a picture that claims tens of
 // megabytes then costs a refusal instead of tens of milliseconds of page faults, while every reader runs the
 // same code on the pictures that fit. libFuzzer's and the libraries' own blocks are not counted.
@@ -116,9 +116,13 @@ size_t g_alloc_cap = size_t{32} << 20;
 
 extern "C" void* __real_malloc(size_t size);
 extern "C" void* __real_realloc(void* block, size_t size);
+extern "C" void* __real_calloc(size_t count, size_t size);
 extern "C" void* __wrap_malloc(size_t size) { return size > g_alloc_cap ? nullptr : __real_malloc(size); }
 extern "C" void* __wrap_realloc(void* block, size_t size) {
   return size > g_alloc_cap ? nullptr : __real_realloc(block, size);
+}
+extern "C" void* __wrap_calloc(size_t count, size_t size) {
+  return count != 0 && size > g_alloc_cap / count ? nullptr : __real_calloc(count, size);
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

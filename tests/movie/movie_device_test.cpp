@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "engine/movie/movie.h"
+#include "platform/kernel/clock.h"
 #include "support/theora_fixture.h"
 #include "tests/graphics/both_paths.h"
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/tracked_memory.h"
 #include "movie/movie_fixture.h"
+#include "platform/kernel/clock.h"
 #include "support/vorbis_fixture.h"
 
 namespace tervalo::testing {

@@ -108,6 +108,28 @@ TEST_F(GdiFontTest, FacesAreMatchedOnlyWhenTheMachineHasThem) {
   }
 }
 
+// A font asked for while the configuration is still loading on its own thread waits for it, and gets the
+// same file as once it has loaded; a second warm-up starts nothing.
+TEST_F(GdiFontTest, FontsAskedForDuringTheWarmUpMatchAsAfterIt) {
+  const char* faces[] = {"IPAGothic", kGothic, nullptr};
+  auto files = [&faces] {
+    std::vector<std::string> out;
+    for (const char* face : faces) {
+      HFONT font = Make(16, face);
+      out.push_back(FileOf(font));
+      DeleteFont(font);
+    }
+    return out;
+  };
+  WarmUpFontMatching();
+  std::vector<std::string> during = files();
+  WarmUpFontMatching();
+  EXPECT_EQ(during, files());
+  EXPECT_NE(during[0].find("gothic"), std::string::npos) << during[0];
+  EXPECT_NE(during[1].find("gothic"), std::string::npos) << during[1];
+  EXPECT_NE(during[2], "(none)");
+}
+
 TEST_F(GdiFontTest, MetricsComeFromTheFontsTables) {
   HFONT font = Make(16, "IPAGothic");
   ASSERT_NE(font, nullptr);
