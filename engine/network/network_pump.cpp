@@ -48,7 +48,13 @@ int DispatchSocketEvent(WPARAM socket, LPARAM event_word) {
   NetWorkState& state = g_NetWorkState;
   NetWorkRecord* record = nullptr;
   int handle = -1;
-  if (state.initialised != 0) {
+  // The listener, the oldest record, lies at the far end of the live list: looked at first, a burst of
+  // accepts does not walk every connection for each one.
+  NetWorkRecord* listener = state.initialised != 0 ? state.table[NETWORK_LISTENER_SLOT] : nullptr;
+  if (listener != nullptr && listener->socket == static_cast<SOCKET>(socket)) {
+    record = listener;
+    handle = listener->link.handle;
+  } else if (state.initialised != 0) {
     for (HandleLink* node = state.live.head.next; node != nullptr && node != &state.live.tail; node = node->next) {
       auto* candidate = static_cast<NetWorkRecord*>(node->data);
       if (candidate->socket == static_cast<SOCKET>(socket)) {

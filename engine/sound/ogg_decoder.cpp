@@ -41,6 +41,9 @@ int OpenOggDecoder(SoundDecoderRecord* decoder) {
   ogg.opened = 0;
   if (ov_open_callbacks(&decoder->reader, &ogg.file, nullptr, 0, kCallbacks) != 0) return -1;
   ogg.opened = 1;
+  // In a file that holds another stream too, vorbisfile can leave a Vorbis stream of one audio page at its
+  // end after opening; decoding must start from the first sample.
+  if (ov_pcm_tell(&ogg.file) != 0) ov_raw_seek(&ogg.file, 0);
   vorbis_info* info = ov_info(&ogg.file, -1);
   if (info == nullptr || info->channels <= 0 || info->rate <= 0) {
     CloseOggDecoder(decoder);

@@ -26,7 +26,9 @@ void SdlShowLayeredPicture(HWND window, const WindowPicture& picture, const POIN
   size_t count = static_cast<size_t>(picture.width) * picture.height;
   std::vector<uint8_t> shape(count);
   for (size_t i = 0; i < count; ++i) shape[i] = (picture.pixels[i] >> 24) != 0 ? 1 : 0;
-  if (SDL_IsShapedWindow(native) && (shape != g_sent_shape || g_sent_width != picture.width)) {
+  // A window made since the last send has no shape yet, whatever the picture.
+  if (SDL_IsShapedWindow(native) && (shape != g_sent_shape || g_sent_width != picture.width ||
+                                     SDL_GetShapedWindowMode(native, nullptr) == SDL_WINDOW_LACKS_SHAPE)) {
     SDL_Surface* mask = SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels, picture.width, picture.height, 32,
                                                            picture.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (mask != nullptr) {

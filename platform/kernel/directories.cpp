@@ -1,5 +1,4 @@
-// directories.cpp -- the current directory, the temporary folder and case-insensitive name lookup.
-#include <dirent.h>
+// directories.cpp -- the current directory and the temporary folder.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -64,28 +63,6 @@ uint32_t GetTempFileNameA(const char* folder, const char* prefix, uint32_t uniqu
   }
   std::memcpy(name, engine.c_str(), engine.size() + 1);
   return 1;
-}
-
-int FindNameInFolderNoCase(const char* folder, const char* name, char* found, int found_size) {
-  std::string system_folder;
-  std::string system_name;
-  if (folder == nullptr || name == nullptr || found == nullptr || found_size <= 0) return 0;
-  if (!EngineToSystemPath(folder, &system_folder) || !EngineToSystemPath(name, &system_name)) return 0;
-  if (system_folder.empty()) system_folder.assign(1, '/');
-  DIR* dir = opendir(system_folder.c_str());
-  if (dir == nullptr) return 0;
-  int result = 0;
-  while (dirent* e = readdir(dir)) {
-    if (!EqualNoCaseAscii(e->d_name, system_name.c_str())) continue;
-    std::string engine;
-    if (SystemToEngineText(e->d_name, &engine) && engine.size() < static_cast<size_t>(found_size)) {
-      std::memcpy(found, engine.c_str(), engine.size() + 1);
-      result = 1;
-    }
-    break;
-  }
-  closedir(dir);
-  return result;
 }
 
 }  // namespace tervalo::platform

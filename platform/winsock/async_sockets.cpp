@@ -3,6 +3,7 @@
 // poll costs what is ready, not what is registered.
 #include "platform/winsock/async_sockets.h"
 
+#include <errno.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -46,16 +47,23 @@ uint32_t Interest(const AsyncSocket& entry) {
   return events;
 }
 
-void Watch(SOCKET s, const AsyncSocket& entry, int operation) {
+void Unwatch(SOCKET s) {
+  if (g_epoll >= 0) ::epoll_ctl(g_epoll, EPOLL_CTL_DEL, static_cast<int>(s), nullptr);
+}
+
+void Watch(SOCKET s, const AsyncSocket& entry) {
   if (g_epoll < 0) g_epoll = ::epoll_create1(EPOLL_CLOEXEC);
   epoll_event event{};
   event.events = Interest(entry);
   event.data.fd = static_cast<int>(s);
-  ::epoll_ctl(g_epoll, operation, static_cast<int>(s), &event);
-}
-
-void Unwatch(SOCKET s) {
-  if (g_epoll >= 0) ::epoll_ctl(g_epoll, EPOLL_CTL_DEL, static_cast<int>(s), nullptr);
+  // A hung-up socket is reported whatever it is watched for: with nothing left to wait for it leaves the set,
+  // or every poll would walk all the closed connections not yet closed here.
+  if (event.events == 0) {
+    Unwatch(s);
+    return;
+  }
+  if (::epoll_ctl(g_epoll, EPOLL_CTL_MOD, static_cast<int>(s), &event) != 0 && errno == ENOENT)
+    ::epoll_ctl(g_epoll, EPOLL_CTL_ADD, static_cast<int>(s), &event);
 }
 
 struct Event {
@@ -146,7 +154,7 @@ void RegisterAsyncSocket(SOCKET s, HWND window, UINT message, long events) {
   AsyncSocket& entry = g_sockets[s];
   entry = AsyncSocket{window, message, events};
   entry.connecting = g_connecting.count(s) != 0;
-  Watch(s, entry, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD);
+  Watch(s, entry);
   // A connected socket may write from the start.
   if (!entry.connecting && g_listening.count(s) == 0 && (events & FD_WRITE) != 0 && IsConnected(s))
     PostMessageA(window, message, static_cast<WPARAM>(s), MakeLParam(static_cast<int>(FD_WRITE), 0));
@@ -187,7 +195,7 @@ void NoteConnecting(SOCKET s) {
   auto it = g_sockets.find(s);
   if (it != g_sockets.end()) {
     it->second.connecting = true;
-    Watch(s, it->second, EPOLL_CTL_MOD);
+    Watch(s, it->second);
   }
 }
 
@@ -215,7 +223,7 @@ void NoteSendBlocked(SOCKET s) {
   auto it = g_sockets.find(s);
   if (it != g_sockets.end() && !it->second.write_blocked) {
     it->second.write_blocked = true;
-    Watch(s, it->second, EPOLL_CTL_MOD);
+    Watch(s, it->second);
   }
 }
 
@@ -250,7 +258,7 @@ void PollAsyncSockets() {
       ready_sockets.insert(s);
       AsyncSocket before = it->second;
       CollectDue(s, it->second, ready[i].events, due);
-      if (Interest(before) != Interest(it->second)) Watch(s, it->second, EPOLL_CTL_MOD);
+      if (Interest(before) != Interest(it->second)) Watch(s, it->second);
     }
     // Handed-in connections make a listener ready without the kernel knowing.
     for (auto& [listener, queue] : g_pending) {

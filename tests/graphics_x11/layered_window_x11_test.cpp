@@ -2,6 +2,7 @@
 // extension, read back through libXext) has holes exactly where the screen holds the transparent colour.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
@@ -79,24 +80,41 @@ TEST(LayeredWindowTest, TheWindowsShapeHasHolesExactlyAtTheKey) {
   ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
   Display* display = reader.OpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  reader.Sync(display, 0);
-  int count = 0;
-  int ordering = 0;
-  XRectangle* rects = reader.GetRectangles(display, info.info.x11.window, 0 /* ShapeBounding */, &count, &ordering);
   int frame = g_SystemState.run.frame_top > 0 ? g_SystemState.run.frame_top : 0;
   int height = 48 + frame;
-  std::vector<int> shown(static_cast<size_t>(64 * height), 0);
-  for (int i = 0; i < count; ++i)
-    for (int y = rects[i].y; y < rects[i].y + rects[i].height; ++y)
-      for (int x = rects[i].x; x < rects[i].x + rects[i].width; ++x)
-        if (x >= 0 && x < 64 && y >= 0 && y < height) shown[static_cast<size_t>(y * 64 + x)] = 1;
-  if (rects != nullptr) reader.Free(rects);
+  std::vector<int> opaque(static_cast<size_t>(64 * height), 0);
+  for (int y = frame; y < height; ++y)
+    for (int x = 0; x < 64; ++x) opaque[static_cast<size_t>(y * 64 + x)] = pixel(x, y - frame) != 0xF81F ? 1 : 0;
+  auto read_shape = [&] {
+    // SDL's own connection first: once it has synced, the server has done everything SDL sent it.
+    reader.Sync(info.info.x11.display, 0);
+    reader.Sync(display, 0);
+    int count = 0;
+    int ordering = 0;
+    XRectangle* rects = reader.GetRectangles(display, info.info.x11.window, 0 /* ShapeBounding */, &count, &ordering);
+    std::vector<int> shown(static_cast<size_t>(64 * height), 0);
+    for (int i = 0; i < count; ++i)
+      for (int y = rects[i].y; y < rects[i].y + rects[i].height; ++y)
+        for (int x = rects[i].x; x < rects[i].x + rects[i].width; ++x)
+          if (x >= 0 && x < 64 && y >= 0 && y < height) shown[static_cast<size_t>(y * 64 + x)] = 1;
+    if (rects != nullptr) reader.Free(rects);
+    return shown;
+  };
+  // A loaded X server may take its time over a new window: frames go on until the shape is there, or a
+  // generous deadline passes.
+  std::vector<int> shown = read_shape();
+  for (int round = 0; round < 400 && shown != opaque; ++round) {
+    ProcessFrameEvents();
+    ASSERT_EQ(PresentScreen(), 0);
+    usleep(50000);
+    shown = read_shape();
+  }
   int wrong = 0;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < 64; ++x) {
-      bool opaque = y >= frame && pixel(x, y - frame) != 0xF81F;
-      if (shown[static_cast<size_t>(y * 64 + x)] != (opaque ? 1 : 0) && ++wrong < 5)
-        ADD_FAILURE() << "pixel " << x << "," << y << (opaque ? " is a hole" : " is shown");
+      size_t at = static_cast<size_t>(y * 64 + x);
+      if (shown[at] != opaque[at] && ++wrong < 5)
+        ADD_FAILURE() << "pixel " << x << "," << y << (opaque[at] != 0 ? " is a hole" : " is shown");
     }
   EXPECT_EQ(wrong, 0);
   reader.CloseDisplay(display);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "engine/font/screen_log.h"
@@ -22,6 +23,35 @@
 
 namespace tervalo::testing {
 namespace {
+
+// The main window's 64 x 48 pixels (RGB) as the X server holds them once SDL's own connection has synced.
+std::vector<uint32_t> CaptureMainWindow(X11* x11, Display* display) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  std::vector<uint32_t> shown(64 * 48, 0);
+  auto* window = static_cast<SDL_Window*>(platform::GetNativeWindow(GetMainHwnd()));
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return shown;
+  x11->Sync(info.info.x11.display, 0);
+  x11->Sync(display, 0);
+  XImage* shot = x11->GetImage(display, info.info.x11.window, 0, 0, 64, 48, AllPlanes, ZPixmap);
+  for (int y = 0; y < 48 && shot != nullptr; ++y)
+    for (int x = 0; x < 64; ++x) shown[static_cast<size_t>(y * 64 + x)] = XGetPixel(shot, x, y) & 0xFFFFFF;
+  if (shot != nullptr) XDestroyImage(shot);
+  return shown;
+}
+
+// A loaded X server may take its time over a new window: frames go on until it shows `want`, or a generous
+// deadline passes. Returns what it shows last.
+std::vector<uint32_t> CaptureOnceShown(X11* x11, Display* display, const std::vector<uint32_t>& want,
+                                       const std::function<void()>& frame) {
+  std::vector<uint32_t> shown = CaptureMainWindow(x11, display);
+  for (int round = 0; round < 400 && shown != want; ++round) {
+    frame();
+    usleep(50000);
+    shown = CaptureMainWindow(x11, display);
+  }
+  return shown;
+}
 
 TEST(ScreenshotTest, WindowShowsTheSoftwareScreenPixelForPixel) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
@@ -51,33 +81,40 @@ TEST(ScreenshotTest, WindowShowsTheSoftwareScreenPixelForPixel) {
   ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
   Display* display = x11.OpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  x11.Sync(display, 0);
-  XImage* shot = x11.GetImage(display, info.info.x11.window, 0, 0, 64, 48, AllPlanes, ZPixmap);
-  ASSERT_NE(shot, nullptr);
 
   const MEMIMG* screen = g_GraphicsState.software_screen;
   platform::BITMAPINFO rgb565 = platform::MakeBitfieldsInfo(1, -1, 16, 0xF800, 0x07E0, 0x001F);
-  int mismatches = 0;
+  std::vector<uint32_t> want(64 * 48, 0);
   for (int y = 0; y < 48; ++y) {
     for (int x = 0; x < 64; ++x) {
       uint16_t pixel;
       std::memcpy(&pixel, screen->pixels + y * screen->body->pitch + x * 2, 2);
-      unsigned long shown = XGetPixel(shot, x, y) & 0xFFFFFF;
-      if (shown != platform::WidenToXrgb8888(pixel, &rgb565) && ++mismatches < 5) {
-        ADD_FAILURE() << "pixel " << x << "," << y << " shows " << std::hex << shown;
+      want[static_cast<size_t>(y * 64 + x)] = platform::WidenToXrgb8888(pixel, &rgb565);
+    }
+  }
+  std::vector<uint32_t> shown = CaptureOnceShown(&x11, display, want, [] {
+    ProcessFrameEvents();
+    PresentScreen();
+  });
+  int mismatches = 0;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      size_t at = static_cast<size_t>(y * 64 + x);
+      if (shown[at] != want[at] && ++mismatches < 5) {
+        ADD_FAILURE() << "pixel " << x << "," << y << " shows " << std::hex << shown[at];
       }
     }
   }
   EXPECT_EQ(mismatches, 0);
-  XDestroyImage(shot);
   x11.CloseDisplay(display);
   ShutDownEngine();
   scratch.Remove();
 }
 
 
-// Presents the on-screen log (white lines with a black outline over black) and returns the picture shown.
-std::vector<uint32_t> PresentTheLog(platform::Backend backend, X11* x11) {
+// Presents the on-screen log (white lines with a black outline over black) and returns the picture shown;
+// under X, once it shows `want` when that is given.
+std::vector<uint32_t> PresentTheLog(platform::Backend backend, X11* x11, const std::vector<uint32_t>* want = nullptr) {
   platform::SetBackend(backend);
   platform::ResetPresentCapture();
   EXPECT_EQ(RequestScreenMode(64, 48, 16, 60), 0);
@@ -97,17 +134,17 @@ std::vector<uint32_t> PresentTheLog(platform::Backend backend, X11* x11) {
     for (int y = 0; y < 48; ++y)
       for (int x = 0; x < 64; ++x) shown[static_cast<size_t>(y * 64 + x)] = p.pixels[y * p.width + x] & 0xFFFFFF;
   } else {
-    auto* window = static_cast<SDL_Window*>(platform::GetNativeWindow(GetMainHwnd()));
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    EXPECT_TRUE(SDL_GetWindowWMInfo(window, &info));
     Display* display = x11->OpenDisplay(nullptr);
-    x11->Sync(display, 0);
-    XImage* shot = x11->GetImage(display, info.info.x11.window, 0, 0, 64, 48, AllPlanes, ZPixmap);
-    for (int y = 0; y < 48 && shot != nullptr; ++y)
-      for (int x = 0; x < 64; ++x) shown[static_cast<size_t>(y * 64 + x)] = XGetPixel(shot, x, y) & 0xFFFFFF;
-    if (shot != nullptr) XDestroyImage(shot);
-    x11->CloseDisplay(display);
+    EXPECT_NE(display, nullptr);
+    if (display != nullptr) {
+      auto frame = [] {
+        ProcessFrameEvents();
+        ClearDrawTarget(nullptr);
+        PresentScreen();
+      };
+      shown = want != nullptr ? CaptureOnceShown(x11, display, *want, frame) : CaptureMainWindow(x11, display);
+      x11->CloseDisplay(display);
+    }
   }
   g_ScreenLogState.shown = 0;
   ShutDownEngine();
@@ -120,7 +157,7 @@ TEST(ScreenshotTest, TheOnScreenLogShowsUnderXAsItDoesHeadless) {
   ASSERT_TRUE(x11.Load());
   setenv("SDL_VIDEODRIVER", "x11", 1);
   std::vector<uint32_t> headless = PresentTheLog(platform::Backend::Headless, &x11);
-  std::vector<uint32_t> window = PresentTheLog(platform::Backend::Sdl, &x11);
+  std::vector<uint32_t> window = PresentTheLog(platform::Backend::Sdl, &x11, &headless);
   int white = 0;
   for (uint32_t p : headless) white += p == 0xFFFFFF ? 1 : 0;
   EXPECT_GT(white, 20);  // the three lines' text is there

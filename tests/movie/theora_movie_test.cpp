@@ -117,6 +117,8 @@ class MoviePlayTest : public MovieTest {
     MovieRecord* record = GetMovieRecord(movie_);
     record->play_word = loop ? 3 : 1;
     record->resume = 1;
+    // The track's play time counts what the output renders once it plays: nothing left from before.
+    if (vorbis) WaitOutputCaughtUp();
     ResumeAllMovies();
     return graph;
   }
@@ -174,6 +176,8 @@ TEST_F(MoviePlayTest, WithSoundFollowsThePlayTime) {
     WaitOutputCaughtUp();
     int shown = Shown(graph);
     int64_t due = static_cast<int64_t>(GetSoundHandlePlayTime(record->sound)) * 1000 * 10 / 1000000;
+    // The track really plays: a track that had ended at once would read 0 here, or fall back to 0 later.
+    EXPECT_EQ(due, (step + 1) * 33 / 10);
     EXPECT_EQ(shown, std::min<int64_t>(due, 19));
   }
   ReleaseGraph(graph, 0);

@@ -1,12 +1,15 @@
 // files_test.cpp -- the kernel file stand-in: name lookup without case, file times, directory sizes, sharing.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/kernel/files.h"
 #include "support/temp_folder.h"
@@ -40,6 +43,55 @@ TEST(KernelFiles, FileTimesBecomeCalendarFields) {
     unsetenv("TZ");
   }
   tzset();
+}
+
+// The lookup keeps a settled folder's listing between calls: whatever changes the folder afterwards, even
+// within the file system's clock tick, the next lookup sees it.
+TEST(KernelFiles, AKeptFolderListingSeesEveryLaterChange) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& folder)> change;
+    const char* look_for;
+    const char* expected;  // null: not found
+  };
+  auto touch = [](const std::string& path) { std::fclose(std::fopen(path.c_str(), "wb")); };
+  const Case cases[] = {
+      {"added", [&](const std::string& f) { touch(f + "/Other.KRA"); }, "OTHER.KRA", "Other.KRA"},
+      {"removed", [](const std::string& f) { unlink((f + "/Data.Kra").c_str()); }, "DATA.KRA", nullptr},
+      {"renamed", [](const std::string& f) { rename((f + "/Data.Kra").c_str(), (f + "/Data.kra").c_str()); },
+       "DATA.KRA", "Data.kra"},
+      {"folder replaced", [&](const std::string& f) {
+         rename(f.c_str(), (f + ".old").c_str());
+         mkdir(f.c_str(), 0700);
+         touch(f + "/DATA.kra");
+       }, "DATA.KRA", "DATA.kra"},
+  };
+  test_support::TempFolder scratch;
+  ASSERT_TRUE(scratch.Make("tervalo_listing_"));
+  std::vector<std::string> folders;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    folders.push_back(scratch.path() + "/" + std::to_string(i));
+    ASSERT_EQ(mkdir(folders.back().c_str(), 0700), 0);
+    touch(folders.back() + "/Data.Kra");
+  }
+  // Older than any clock tick, so each listing is kept.
+  timespec settle{0, 300 * 1000000L};
+  nanosleep(&settle, nullptr);
+  char found[260];
+  for (const std::string& folder : folders)
+    ASSERT_NE(FindNameInFolderNoCase(folder.c_str(), "DATA.KRA", found, sizeof found), 0);
+  for (size_t i = 0; i < folders.size(); ++i) {
+    const Case& c = cases[i];
+    c.change(folders[i]);
+    int got = FindNameInFolderNoCase(folders[i].c_str(), c.look_for, found, sizeof found);
+    if (c.expected == nullptr) {
+      EXPECT_EQ(got, 0) << c.name;
+    } else {
+      ASSERT_NE(got, 0) << c.name;
+      EXPECT_STREQ(found, c.expected) << c.name;
+    }
+  }
+  scratch.Remove();
 }
 
 TEST(KernelFiles, NamesFoundWithoutRegardToCaseAndSharingKept) {

@@ -2,6 +2,8 @@
 // against independent decoders; and the bad files that must be refused or cut short.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/tracked_memory.h"
@@ -589,5 +591,72 @@ TEST_F(OggDecoder, BrokenPagesEndTheSoundWithoutGarbage) {
     EXPECT_LE(whole.size(), 40000u);
     std::vector<int16_t> rest = d.Rest();
     EXPECT_TRUE(rest.empty());
+  }
+}
+
+namespace {
+
+std::vector<uint8_t> PageBytes(const ogg_page& page) {
+  std::vector<uint8_t> out(page.header, page.header + page.header_len);
+  out.insert(out.end(), page.body, page.body + page.body_len);
+  return out;
+}
+
+// `vorbis` muxed with another logical stream, as a movie file holds it: the other stream's first page, the
+// Vorbis header pages, `other_pages` pages of the other stream, then the Vorbis audio pages.
+std::vector<uint8_t> AfterAnotherStream(const std::vector<uint8_t>& vorbis, int other_pages) {
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  char* in = ogg_sync_buffer(&sync, static_cast<long>(vorbis.size()));
+  std::memcpy(in, vorbis.data(), vorbis.size());
+  ogg_sync_wrote(&sync, static_cast<long>(vorbis.size()));
+  std::vector<uint8_t> headers, audio;
+  ogg_page page;
+  while (ogg_sync_pageout(&sync, &page) == 1) {
+    std::vector<uint8_t> bytes = PageBytes(page);
+    std::vector<uint8_t>& into = ogg_page_granulepos(&page) == 0 ? headers : audio;
+    into.insert(into.end(), bytes.begin(), bytes.end());
+  }
+  ogg_sync_clear(&sync);
+  ogg_stream_state other;
+  ogg_stream_init(&other, 77);
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> body(300);
+  for (int i = 0; i <= other_pages; ++i) {
+    std::fill(body.begin(), body.end(), static_cast<uint8_t>(i));
+    ogg_packet packet{body.data(), static_cast<long>(body.size()), i == 0, i == other_pages, i, i};
+    ogg_stream_packetin(&other, &packet);
+    while (ogg_stream_flush(&other, &page) != 0) {
+      std::vector<uint8_t> bytes = PageBytes(page);
+      out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    if (i == 0) out.insert(out.end(), headers.begin(), headers.end());
+  }
+  ogg_stream_clear(&other);
+  out.insert(out.end(), audio.begin(), audio.end());
+  return out;
+}
+
+}  // namespace
+
+// A short Vorbis track whose only audio page follows another stream's pages (a short movie's sound) is read
+// from its first sample, and again from the start after it has been read to the end.
+TEST_F(OggDecoder, AfterAnotherStreamReadsFromTheStartAndAgain) {
+  struct Case {
+    int frames;
+    int other_pages;
+  };
+  for (const Case& c : {Case{44100, 20}, Case{11025, 5}, Case{44100, 0}, Case{200000, 20}}) {
+    SCOPED_TRACE(::testing::Message() << c.frames << " frames, " << c.other_pages << " pages between");
+    std::vector<uint8_t> plain = EncodeVorbis(TestSignal(c.frames, 1, 22050), 1, 22050);
+    if (plain.empty()) GTEST_SKIP() << "libvorbisenc is not installed";
+    const std::vector<int16_t> reference = DecodeVorbisDirectly(plain);
+    ASSERT_EQ(reference.size(), static_cast<size_t>(c.frames));
+    OpenDecoder d(AfterAnotherStream(plain, c.other_pages));
+    ASSERT_EQ(d.result(), 0);
+    EXPECT_EQ(d.Rest(4000), reference);
+    SetDecoderPosition(d.get(), 0);
+    EXPECT_EQ(d.Rest(4000), reference);
+    EXPECT_EQ(d.Whole(), reference);
   }
 }
