@@ -5,8 +5,11 @@
 #include <string>
 
 #include "bench/headless_engine.h"
+#include "engine/font/font.h"
 #include "engine/font/screen_log.h"
 #include "engine/font/glyph_cache.h"
+#include "engine/graphics/draw_settings.h"
+#include "engine/graphics/draw_target.h"
 #include "engine/tervalo.h"
 
 namespace {

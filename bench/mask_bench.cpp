@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "bench/headless_engine.h"
+#include "engine/graphics/graph_make.h"
 #include "engine/graphics/masks/mask_creators.h"
 #include "engine/graphics/masks/mask_screen.h"
 #include "engine/image/graph_image.h"

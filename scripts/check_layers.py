@@ -3,7 +3,9 @@
 """Reads every quoted #include of engine/, platform/ and game/ and checks it against the floors below.
 
 An include may go down, or sideways only along an edge listed in SIDEWAYS; never up. platform/ includes
-nothing of engine/ (it is the ground floor), and the game includes only engine/tervalo.h. Core's start, end
+nothing of engine/ (it is the ground floor), and the game includes only engine/tervalo.h. What engine/tervalo.h
+reaches, through every include, is what a game compiles against: no mutable engine global, and of platform/ only
+the types listed in PUBLIC_PLATFORM_TYPES. Core's start, end
 and per-frame steps are the one allowed upward call: the files in CORE_STEPS may include any subsystem's
 entry points. KNOWN_EXCEPTIONS lists the upward includes still waiting for a mend, each with the issue it
 waits for; an exception that no longer occurs fails the check too, so the list only shrinks.
@@ -50,8 +52,16 @@ CORE_STEPS = {
 # Upward includes waiting for a mend: (including file, included file) -> the issue it waits for.
 KNOWN_EXCEPTIONS = {}
 
+# The public header, and the platform/ headers its reach may show a game: each a type public functions take.
+PUBLIC_HEADER = "engine/tervalo.h"
+PUBLIC_PLATFORM_TYPES = {
+    "platform/types/geometry.h": "RECT, which clearing the draw target takes",
+    "platform/input/key_codes.h": "the key codes IsKeyDown takes",
+}
+
 SOURCE_SUFFIXES = (".h", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+MUTABLE_GLOBAL = re.compile(r'^\s*extern\s+(?!const\b|"C")')
 
 
 def room_of(path):
@@ -90,16 +100,48 @@ def resolve(root, including, target):
     return None  # generated at build time, or a system header written with quotes
 
 
+def lines_of(root, path):
+    with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
+        return list(enumerate(source, 1))
+
+
+def includes_in(root, path):
+    """(line number, included file) for every quoted include of path that names a repository file."""
+    for number, line in lines_of(root, path):
+        match = INCLUDE.match(line)
+        if match:
+            target = resolve(root, path, match.group(1))
+            if target is not None:
+                yield number, target
+
+
 def includes_of(root):
     """(including file, line number, included file) for every quoted include that names a repository file."""
     for path in source_files(root):
-        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
-            for number, line in enumerate(source, 1):
-                match = INCLUDE.match(line)
-                if match:
-                    target = resolve(root, path, match.group(1))
-                    if target is not None:
-                        yield path, number, target
+        for number, target in includes_in(root, path):
+            yield path, number, target
+
+
+def public_reach_faults(root):
+    """Fault lines for what the public header shows a game through its includes, however deep."""
+    if not os.path.isfile(os.path.join(root, PUBLIC_HEADER)):
+        return []
+    faults, reached, waiting = [], {PUBLIC_HEADER: None}, [PUBLIC_HEADER]
+    while waiting:
+        path = waiting.pop()
+        # A platform/ header the public header includes itself is already a fault of its floor.
+        if room_of(path) == "platform" and path not in PUBLIC_PLATFORM_TYPES and reached[path] != PUBLIC_HEADER:
+            faults.append("%s: reached from %s through %s, but the public header shows a game of platform/ "
+                          "only the types listed in PUBLIC_PLATFORM_TYPES" % (path, PUBLIC_HEADER, reached[path]))
+        for number, line in lines_of(root, path):
+            if MUTABLE_GLOBAL.match(line):
+                faults.append("%s:%d: a mutable global in the public header's reach: keep it in an internal header"
+                              % (path, number))
+        for _, target in includes_in(root, path):
+            if target not in reached:
+                reached[target] = path
+                waiting.append(target)
+    return sorted(faults)
 
 
 def fault_of(path, target):
@@ -139,7 +181,7 @@ def check(root, exceptions=None):
         faults.append("%s:%d: %s" % (path, number, why))
     for path, target in sorted(set(exceptions) - seen):
         faults.append("%s: the exception for %s is no longer needed: take it off the list" % (path, target))
-    return faults
+    return faults + public_reach_faults(root)
 
 
 def print_map(root):

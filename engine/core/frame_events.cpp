@@ -55,7 +55,7 @@ void PumpMessages() {
     bool may_leave = run.closing != 0 || run.ending != 0 || RunsFreely();
     if (may_leave && (pass_done || run.quit != 0)) return;
     pass_done = true;
-    if (!RunsFreely()) Sleep(1);
+    if (!RunsFreely()) platform::Sleep(1);
     MSG message{};
     while (PeekMessageA(&message, nullptr, PM_REMOVE) != 0) {
       // A dialog window and extra windows would be served here too; this system has none.
@@ -75,7 +75,7 @@ void PumpMessages() {
     if (!RunsFreely()) {
       PumpNetWorkMessages(1);
       RepositionMovieOverlays();
-      Sleep(1);
+      platform::Sleep(1);
     }
     if (run.quit != 0 || !window_thread) return;
   }

@@ -1,5 +1,5 @@
 // log.cpp -- the text log: file creation, CR LF conversion, time stamps, indentation and bounded formatting.
-#include "engine/core/log.h"
+#include "engine/core/log_state.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -6,7 +6,7 @@
 
 #include "engine/core/frame_events.h"
 #include "engine/graphics/screen_info.h"
-#include "engine/core/log.h"
+#include "engine/core/log_state.h"
 #include "engine/core/menu_items.h"
 #include "engine/core/random.h"
 #include "engine/input/text_entry.h"

@@ -1,5 +1,5 @@
 // random.cpp -- the engine's MT19937 generator with the 69069 seeding, and picking numbers in a range.
-#include "engine/core/random.h"
+#include "engine/core/random_state.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>

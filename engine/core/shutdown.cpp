@@ -17,7 +17,7 @@
 #include "engine/graphics/models/model_tables.h"
 #include "engine/image/memimg.h"
 #include "engine/sound/music.h"
-#include "engine/sound/sound.h"
+#include "engine/sound/sound_system.h"
 #include "engine/input/input_system.h"
 #include "engine/input/text_entry.h"
 #include "platform/ime/ime.h"

@@ -4,12 +4,11 @@
 #include <cstdint>
 
 #include "engine/core/date_record.h"
+#include "engine/core/engine_frame.h"
 #include "platform/resource/resources.h"
 
 namespace tervalo {
 
-int SetMainWindowTitle(const char* text);
-int SetMainWindowIcon(int resource_id);
 // The icon of a resource id from the program's table (its low 16 bits); 0 is the system's icon (null).
 platform::HICON LoadMainWindowIcon(int resource_id);
 // With a null buffer: the size a buffer needs (text and terminator). With a buffer: copies the text, cut to
@@ -19,7 +18,6 @@ int WriteClipboardText(const char* text);
 // 1 show, 0 hide, -1 decide again from the wanted state.
 int SetMouseCursorVisible(int flag);
 int ReadMousePosition(int* x, int* y);
-int GetTickMilliseconds(int ignored);
 uint64_t GetTickMicroseconds(int allow_time_stamp_counter);
 int GetLocalDateTime(DateRecord* date);
 void RecordMouseClick(int button);

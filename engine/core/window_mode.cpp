@@ -41,7 +41,7 @@ int ChangeWindowMode(int flag) {
   uint32_t start = timeGetTime();
   while (ProcessFrameEventsInner() == 0 && run.display_changed == 0) {
     if (timeGetTime() - start >= static_cast<uint32_t>(DISPLAY_CHANGE_WAIT_LIMIT)) break;
-    Sleep(1);
+    platform::Sleep(1);
   }
   run.mode_change_in_progress = 0;
   if (flag == 0) run.menu_auto_show_counter = 0;

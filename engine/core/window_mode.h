@@ -1,12 +1,12 @@
 // window_mode.h -- window mode and full screen, the window's styles, size and place, foreground, menu and tool bar.
 #pragma once
 
+#include "engine/core/engine_frame.h"
 #include "engine/core/rect.h"
 #include "platform/window/window.h"
 
 namespace tervalo {
 
-int ChangeWindowMode(int flag);
 int StoreWindowModeFlag(int flag);
 int ApplyWindowModeStyle();
 int ApplyWindowClientSize();

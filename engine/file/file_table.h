@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "engine/core/date_record.h"
+#include "engine/file/file.h"
 
 namespace tervalo {
 
-// An open file of the file layer; 0 means failure. Archive-aware handles are FILE_HANDLE_TAG | slot.
-using FileHandle = uint32_t;
+// Archive-aware handles are FILE_HANDLE_TAG | slot.
 inline constexpr FileHandle FILE_HANDLE_TAG = 0xF0000000u;
 
 struct FileEntryInfo {
@@ -38,15 +38,6 @@ struct FileFunctionTable {
 extern FileFunctionTable g_FileFunctionTable;
 
 int InstallFileFunctionTable(const FileFunctionTable* table);
-
-FileHandle OpenFileHandle(const char* path, int use_read_cache, int ignored, int async);
-int CloseFileHandle(FileHandle handle);
-int TellFileHandle(FileHandle handle);
-int SeekFileHandle(FileHandle handle, int offset, int origin);
-int ReadFileHandle(void* buffer, unsigned element_size, unsigned element_count, FileHandle handle);
-int CheckFileHandleEnd(FileHandle handle);
-int CheckFileHandleIdle(FileHandle handle);
-FileHandle OpenFileForRead(const char* path, int async);
 
 // Six stream operations over an opaque stream pointer (a FileHandle widened, or a MemoryStream*).
 struct StreamOps {

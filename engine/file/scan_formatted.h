@@ -3,7 +3,7 @@
 
 #include <cstdarg>
 
-#include "engine/file/file_table.h"
+#include "engine/file/file.h"
 
 namespace tervalo {
 

@@ -1,28 +1,15 @@
-// draw_functions.h -- the public drawing functions: graphics whole, stretched, in parts, on quads, and boxes.
+// draw_functions.h -- behind the public drawing: the blend graph's size check, subtraction, the software back ends.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/core/rect.h"
+#include "engine/graphics/graphics.h"
 
 namespace tervalo {
 
 struct GraphRecord;
 
-int BlitGraph(int x, int y, int graph, int transparent);
-int BlitGraphStretched(int x1, int y1, int x2, int y2, int graph, int transparent);
-int BlitGraphStretchedF(float x1, float y1, float x2, float y2, int graph, int transparent);
-int BlitGraphMirrored(int x, int y, int graph, int transparent);
-int BlitGraphPart(int x, int y, int source_x, int source_y, int width, int height, int graph, int transparent,
-                  int mirror);
-int BlitGraphFile(int x, int y, const char* path, int transparent);
-int BlitGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int graph,
-                   int transparent);
-int BlitGraphPartStretchedF(float x1, float y1, float x2, float y2, int source_x, int source_y, int width,
-                            int height, int graph, int transparent);
-int DrawFilledRect(int x1, int y1, int x2, int y2, uint32_t color);
-int DrawOutlineRect(int x1, int y1, int x2, int y2, uint32_t color);
-int DrawColorRect(int x1, int y1, int x2, int y2, uint32_t color, int fill);
 int CheckBlendGraphSize(const GraphRecord* record);
 void BeginSubtractEmulation(const RECT& rect);
 void EndSubtractEmulation(const RECT& rect);

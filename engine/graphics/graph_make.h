@@ -1,13 +1,12 @@
-// graph_make.h -- making graphics from image files, image records, other graphics, or blank.
+// graph_make.h -- the further ways to make a graphic (image records, image files with options) and to replace its pixels.
 #pragma once
+
+#include "engine/graphics/graphics.h"
 
 namespace tervalo {
 
 struct GraphImage;
 
-int ReadGraphFile(const char* path, int flag);
-int ReadDividedGraphFile(const char* path, int count, int x_count, int y_count, int width, int height, int* handles,
-                         int flag);
 int MakeGraphFromImageFile(const char* path, int transparent, int mirror, int movie_option);
 // A graphic showing the movie in this file; the graphic owns the movie.
 int MakeDivGraphsFromImageFile(const char* path, int count, int x_count, int y_count, int width, int height,
@@ -16,13 +15,10 @@ int MakeGraphFromGraphImage(GraphImage* image, GraphImage* alpha_image, int tran
                             int mirror_b);
 int CreateDivGraphFromGraphImage(GraphImage* image, GraphImage* alpha_image, int count, int x_count, int y_count,
                                  int width, int height, int* handles, int transparent, int mirror, int ignored);
-int CreateSubGraph(int x, int y, int width, int height, int source_graph);
-int CreateBlankGraph(int width, int height, int ignored);
 int ReplaceGraphPixels(GraphImage* image, GraphImage* alpha_image, int graph, int ignored, int mirror_a,
                        int mirror_b);
 int ReplaceGraphPixelsFromMemory(const void* image_block, int size, int graph, const void* alpha_block,
                                  int alpha_size, int ignored, int mirror);
 int ReplaceGraphPixelsPlain(GraphImage* image, int graph);
-int SetImageColorKey(int red, int green, int blue);
 
 }  // namespace tervalo

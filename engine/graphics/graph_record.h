@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/graphics.h"
 #include "engine/image/memimg.h"
 
 namespace tervalo::platform {
@@ -133,8 +134,6 @@ extern GraphTable g_GraphTable;
 int AllocGraphRecord();
 GraphRecord* LookupGraphRecord(int handle);
 int IsGraphHandleValid(int handle);
-int ReleaseGraph(int graph, int flag);
-int ReleaseAllGraphs(int flag);
 int SetGraphDeleteNotify(int graph, int* notify);
 int SetGraphSourceFile(int graph, const char* path, int source_graph);
 

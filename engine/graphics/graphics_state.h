@@ -4,14 +4,12 @@
 #include <cstdint>
 
 #include "engine/core/rect.h"
+#include "engine/graphics/graphics.h"
 
 namespace tervalo {
 
 struct GraphicsBackend;
 struct MEMIMG;
-
-inline constexpr int DRAW_TARGET_BACK = -2;
-inline constexpr int DRAW_TARGET_FRONT = -4;
 
 // -2 to -5 all draw to the back screen (-3 and -5 are accepted as the back screen too).
 inline bool IsScreenDrawTarget(int target) { return target >= -5 && target <= DRAW_TARGET_BACK; }

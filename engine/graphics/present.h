@@ -2,11 +2,11 @@
 #pragma once
 
 #include "engine/core/rect.h"
+#include "engine/graphics/graphics.h"
 
 namespace tervalo {
 
 int PresentScreenRegion(const RECT* window_rect);
-int PresentScreen();
 int PresentScreenWithSubBuffer();
 // Draws over the whole screen under plain settings (no blend, white tint, no clip), put back afterwards:
 // for what a present hook draws over the screen.

@@ -97,7 +97,7 @@ void AwaitOpenStatus(HWND window, WPARAM wParam, LPARAM lParam) {
   state.in_open_status_step = 1;
   DefWindowProcA(window, WM_IME_NOTIFY, wParam, lParam);
   uint64_t start = GetTickMicroseconds(0);
-  while (ProcessFrameEventsInner() == 0 && GetTickMicroseconds(0) - start < 2000) Sleep(1);
+  while (ProcessFrameEventsInner() == 0 && GetTickMicroseconds(0) - start < 2000) platform::Sleep(1);
   HIMC context = ImmGetContext(window);
   state.ime_open = ImmGetOpenStatus(context);
   ImmReleaseContext(window, context);

@@ -15,9 +15,6 @@ inline constexpr int SOUND_STORE_FILE = 3;
 
 inline constexpr int SOUND_VOLUME_MAX = 255;
 
-int StartSoundSystem();
-int EndSoundSystem();
-
 int LoadSoundHandleFromFile(const char* path, int buffer_count, int share_handle);
 int LoadSoundHandleFromImage(const void* image, int size, int buffer_count, int share_handle);
 int PlaySoundHandle(int sound, int play_mode, int restart);

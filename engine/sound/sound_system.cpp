@@ -5,6 +5,7 @@
 #include "engine/core/text.h"
 #include "engine/sound/music.h"
 #include "engine/sound/sound_state.h"
+#include "engine/sound/sound_system.h"
 #include "platform/kernel/clock.h"
 
 namespace tervalo {

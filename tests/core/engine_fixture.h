@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/core/engine_frame.h"
-#include "engine/core/log.h"
+#include "engine/core/log_state.h"
 #include "engine/core/system_state.h"
 #include "engine/graphics/graphics_state.h"
 #include "platform/backend.h"

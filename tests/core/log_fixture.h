@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/core/log.h"
+#include "engine/core/log_state.h"
 #include "engine/core/text.h"
 #include "platform/backend.h"
 #include "support/file_bytes.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log_state.h"
 #include "engine/core/tracked_memory.h"
 #include "log_fixture.h"
 #include "platform/kernel/clock.h"

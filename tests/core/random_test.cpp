@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/core/random.h"
+#include "engine/core/random_state.h"
 
 using namespace tervalo;
 

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/log_state.h"
 #include "engine/core/tracked_memory.h"
 #include "log_fixture.h"
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/font/font.h"
+#include "engine/graphics/draw_target.h"
 #include "tests/font/font_fixture.h"
 #include "tests/platform/font_files.h"
 #include "tests/support/private_fonts.h"

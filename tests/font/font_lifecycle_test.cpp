@@ -2,6 +2,9 @@
 // font under its handle; the end of the font system; the on-screen log's font and lines.
 #include <vector>
 
+#include "engine/font/font.h"
+#include "engine/graphics/draw_target.h"
+#include "engine/graphics/graphics_system.h"
 #include "tests/font/font_fixture.h"
 
 namespace tervalo::testing {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/font/font.h"
+#include "engine/graphics/draw_target.h"
 #include "tests/font/font_fixture.h"
 
 namespace tervalo::testing {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <algorithm>
 
-#include "engine/core/log.h"
+#include "engine/core/log_state.h"
 #include "engine/core/tracked_memory.h"
 #include "tests/fuzz/fuzz_target.h"
 

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/graphics/graph_record.h"
 #include "support/source_folder.h"
 #include "support/temp_folder.h"
 #include "game/game_session.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log_state.h"
 #include "engine/core/system_state.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/tervalo.h"

@@ -1,6 +1,10 @@
 // device_frames_test.cpp -- the device path draws the same frames as the software path.
 #include <gtest/gtest.h>
 
+#include "engine/font/font.h"
+#include "engine/graphics/draw_target.h"
+#include "engine/graphics/graph_make.h"
+#include "engine/graphics/graph_record.h"
 #include "tests/graphics/both_paths.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/graphics/image_files.h"

@@ -5,6 +5,7 @@
 
 #include "engine/graphics/device/device_record.h"
 #include "engine/graphics/device/device_restore.h"
+#include "engine/graphics/draw_target.h"
 #include "tests/graphics/both_paths.h"
 #include "tests/graphics/image_files.h"
 

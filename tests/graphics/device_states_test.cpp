@@ -10,10 +10,13 @@
 #include "engine/graphics/device/device_state_cache.h"
 #include "engine/graphics/display_modes.h"
 #include "engine/graphics/device/graph_textures.h"
+#include "engine/graphics/draw_target.h"
 #include "engine/graphics/lights.h"
 #include "engine/graphics/device/shader_pack_writer.h"
 #include "engine/graphics/device/shaders.h"
 #include "engine/graphics/device/vertex_batch.h"
+#include "engine/graphics/present.h"
+#include "engine/graphics/screen_info.h"
 #include "tests/graphics/both_paths.h"
 
 namespace tervalo::testing {

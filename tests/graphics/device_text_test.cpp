@@ -2,9 +2,12 @@
 // pixels, and fonts that keep their handles across a lost device.
 #include <gtest/gtest.h>
 
+#include "engine/font/font.h"
 #include "engine/font/screen_log.h"
 #include "engine/font/font_state.h"
 #include "engine/graphics/device/device_restore.h"
+#include "engine/graphics/draw_settings.h"
+#include "engine/graphics/draw_target.h"
 #include "tests/graphics/both_paths.h"
 
 namespace tervalo::testing {

@@ -1,6 +1,9 @@
 // draw_settings_test.cpp -- setters of the draw settings, the draw target and screen colours.
 #include <cmath>
 
+#include "engine/graphics/draw_target.h"
+#include "engine/graphics/graph_record.h"
+#include "engine/graphics/screen_info.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace tervalo::testing {

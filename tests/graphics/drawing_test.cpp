@@ -1,5 +1,8 @@
 // drawing_test.cpp -- exact software frames of the drawing functions, and the present that shows them.
+#include "engine/graphics/draw_target.h"
+#include "engine/graphics/graph_make.h"
 #include "engine/graphics/graph_record.h"
+#include "engine/graphics/present.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace tervalo::testing {

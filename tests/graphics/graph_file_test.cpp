@@ -1,6 +1,8 @@
 // graph_file_test.cpp -- graphics loaded from PNG, BMP and JPEG files, drawn and presented, checked exactly.
 #include <unistd.h>
 
+#include "engine/graphics/draw_target.h"
+#include "engine/graphics/graph_make.h"
 #include "engine/graphics/graph_record.h"
 #include "engine/image/image_loader.h"
 #include "tests/image/image_fixtures.h"

@@ -4,7 +4,10 @@
 
 #include "engine/core/handle.h"
 #include "engine/core/tracked_memory.h"
+#include "engine/graphics/graph_make.h"
 #include "engine/graphics/graph_store.h"
+#include "engine/graphics/graphics_system.h"
+#include "engine/graphics/screen_info.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace tervalo::testing {

@@ -1,6 +1,10 @@
 // graph_transfer_test.cpp -- pixels into existing graphics: replacing, rectangles, solid paint, and reading
 // the draw target back.
+#include "engine/graphics/draw_target.h"
+#include "engine/graphics/graph_make.h"
+#include "engine/graphics/graph_record.h"
 #include "engine/graphics/graph_transfer.h"
+#include "engine/graphics/graphics_system.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace tervalo::testing {

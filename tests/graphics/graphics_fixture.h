@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log_state.h"
 #include "engine/core/system_state.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/graphics_state.h"

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "engine/font/font.h"
+#include "engine/graphics/draw_target.h"
+#include "engine/graphics/graph_make.h"
 #include "engine/graphics/masks/mask_creators.h"
 #include "engine/graphics/masks/mask_screen.h"
 #include "engine/tervalo.h"

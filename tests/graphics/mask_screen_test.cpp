@@ -8,7 +8,10 @@
 
 #include "engine/core/handle.h"
 #include "engine/core/tracked_memory.h"
+#include "engine/font/font.h"
 #include "engine/graphics/device/device_restore.h"
+#include "engine/graphics/draw_target.h"
+#include "engine/graphics/graph_record.h"
 #include "tests/graphics/both_paths.h"
 #include "tests/graphics/mask_scene.h"
 

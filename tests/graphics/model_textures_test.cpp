@@ -5,6 +5,7 @@
 #include "engine/graphics/device/device_restore.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_make.h"
+#include "engine/graphics/graph_record.h"
 #include "engine/image/graph_image.h"
 #include "engine/image/image_loader.h"
 #include "tests/graphics/model_fixture.h"

@@ -1,6 +1,12 @@
 // present_test.cpp -- presents at a window scale, partial presents, 320 x 240 emulation, 32-bit screens and
 // the front-target timer.
 #include "engine/core/system_state.h"
+#include "engine/graphics/draw_target.h"
+#include "engine/graphics/graph_make.h"
+#include "engine/graphics/graph_record.h"
+#include "engine/graphics/graphics_system.h"
+#include "engine/graphics/present.h"
+#include "engine/graphics/screen_info.h"
 #include "platform/kernel/clock.h"
 #include "platform/window/window.h"
 #include "tests/graphics/graphics_fixture.h"

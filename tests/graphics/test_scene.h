@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/graphics/draw_target.h"
 #include "engine/tervalo.h"
 #include "tests/graphics/image_files.h"
 

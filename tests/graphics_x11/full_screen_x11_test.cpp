@@ -9,6 +9,7 @@
 
 #include "engine/core/system_state.h"
 #include "engine/core/window_helpers.h"
+#include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/tervalo.h"
 #include "platform/backend.h"

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/core/log.h"
+#include "engine/core/log_state.h"
 #include "engine/core/tracked_memory.h"
 #include "engine/image/image_loader.h"
 #include "tests/file/file_fixtures.h"

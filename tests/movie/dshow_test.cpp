@@ -13,6 +13,7 @@
 
 #include "engine/core/tracked_memory.h"
 #include "engine/file/arc_file.h"
+#include "engine/graphics/graph_record.h"
 #include "engine/movie/movie_renderer.h"
 #include "engine/sound/sound_decoder.h"
 #include "engine/sound/sound_state.h"

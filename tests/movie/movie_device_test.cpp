@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "engine/graphics/graph_record.h"
 #include "engine/movie/movie.h"
 #include "platform/kernel/clock.h"
 #include "support/theora_fixture.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/graph_record.h"
 #include "graphics/graphics_fixture.h"
 #include "engine/movie/movie.h"
 #include "engine/movie/theora_decoder.h"

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "engine/core/tracked_memory.h"
+#include "engine/graphics/graph_record.h"
 #include "movie/movie_fixture.h"
 #include "platform/kernel/clock.h"
 #include "support/vorbis_fixture.h"

@@ -1,6 +1,7 @@
 // theora_movie_test.cpp -- Theora movies as graphics: first frame, colours, picture region, handles, playing.
 #include <gtest/gtest.h>
 
+#include "engine/graphics/graph_record.h"
 #include "file/kra_fixtures.h"
 #include "movie/movie_fixture.h"
 #include "engine/core/tracked_memory.h"

@@ -82,6 +82,35 @@ class LayerCheckTest(unittest.TestCase):
         faults = self.check_one("engine/core/log.cpp", "engine/graphics/screen.h", {})
         self.assertTrue(faults[0].startswith("engine/core/log.cpp:2: "), faults[0])
 
+    # (what, the public header's files: path -> text; faults expected). Every file includes the next one down.
+    PUBLIC_REACH_CASES = [
+        ("public functions only", {"engine/graphics/draw.h": "int DrawBox(int x, int y);\n"}, 0),
+        ("a listed platform type, one room down",
+         {"engine/graphics/draw.h": "", "engine/core/rect.h": "", "platform/types/geometry.h": ""}, 0),
+        ("an unlisted platform header, deep down",
+         {"engine/graphics/draw.h": "", "engine/graphics/device.h": "", "platform/d3d9/d3d9.h": ""}, 1),
+        ("a platform header behind a listed one",
+         {"engine/core/rect.h": "", "platform/types/geometry.h": "", "platform/window/window.h": ""}, 1),
+        ("a mutable global in an included record",
+         {"engine/graphics/draw.h": "", "engine/graphics/state.h": "extern DrawState g_DrawState;\n"}, 1),
+        ("a constant global", {"engine/graphics/matrix.h": "extern const Matrix4F kIdentityMatrix4F;\n"}, 0),
+        ("a C linkage block", {"engine/core/hooks.h": 'extern "C" {\nint Hook();\n}\n'}, 0),
+    ]
+
+    def test_what_the_public_header_shows_through_its_includes(self):
+        for what, chain, expected in self.PUBLIC_REACH_CASES:
+            with self.subTest(what):
+                with tempfile.TemporaryDirectory() as folder:
+                    paths = ["engine/tervalo.h"] + list(chain)
+                    for path, below in zip(paths, paths[1:] + [None]):
+                        os.makedirs(os.path.join(folder, os.path.dirname(path)), exist_ok=True)
+                        with open(os.path.join(folder, path), "w") as out:
+                            out.write("// %s -- a made-up file.\n" % os.path.basename(path))
+                            if below is not None:
+                                out.write('#include "%s"\n' % below)
+                            out.write(chain.get(path, ""))
+                    self.assertEqual(len(check_layers.check(folder, {})), expected)
+
     def test_the_repository_keeps_its_floors(self):
         self.assertEqual(check_layers.check(ROOT), [])
 

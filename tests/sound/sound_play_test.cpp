@@ -7,6 +7,7 @@
 #include "engine/core/system_state.h"
 #include "engine/core/tracked_memory.h"
 #include "engine/sound/sound_state.h"
+#include "engine/sound/sound_system.h"
 #include "platform/audio/mixer.h"
 #include "platform/backend.h"
 #include "support/audio_codecs.h"
