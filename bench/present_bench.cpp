@@ -21,7 +21,7 @@ std::vector<uint16_t> MakeScreen() {
 }
 
 tervalo::platform::BITMAPINFO Info() {
-  return {40, kWidth, -kHeight, 1, 16, tervalo::platform::BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}};
+  return tervalo::platform::MakeBitfieldsInfo(kWidth, -kHeight, 16, 0xF800, 0x07E0, 0x001F);
 }
 
 int g_window = 1;

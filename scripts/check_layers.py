@@ -50,18 +50,7 @@ CORE_STEPS = {
 }
 
 # Upward includes waiting for a mend: (including file, included file) -> the issue it waits for.
-KNOWN_EXCEPTIONS = {
-    # Core holding what belongs to a room above it.
-    ("engine/core/layered_image.cpp", "engine/graphics/draw_state.h"): "issue 23: the layered image moves to graphics",
-    ("engine/core/layered_image.cpp", "engine/graphics/screen_info.h"): "issue 23: the layered image moves to graphics",
-    ("engine/core/layered_image.cpp", "engine/image/convert_pixels.h"): "issue 23: the layered image moves to graphics",
-    ("engine/core/layered_image.cpp", "engine/image/graph_image.h"): "issue 23: the layered image moves to graphics",
-    ("engine/core/layered_image.h", "engine/image/color_layout.h"): "issue 23: the layered image moves to graphics",
-    # Lower rooms calling up into graphics, and graphics calling up into font and movie.
-    ("engine/image/memimg.cpp", "engine/graphics/screen_info.h"): "issue 23: the screen depth reaches image from below",
-    ("engine/input/text_entry_system.cpp", "engine/graphics/draw_target.h"): "issue 23: colours packed for the screen",
-    ("engine/graphics/present.cpp", "engine/font/screen_log.h"): "issue 23: font registers its present hook",
-}
+KNOWN_EXCEPTIONS = {}
 
 # The public header, and the platform/ headers its reach may show a game: each a type public functions take.
 PUBLIC_HEADER = "engine/tervalo.h"

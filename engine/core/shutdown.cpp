@@ -2,7 +2,7 @@
 #include <unistd.h>
 
 #include "engine/core/frame_events.h"
-#include "engine/core/layered_image.h"
+#include "engine/graphics/layered_image.h"
 #include "engine/core/log.h"
 #include "engine/core/main_window.h"
 #include "engine/core/menu_items.h"

@@ -153,7 +153,7 @@ int StartUpEngineInner() {
     g_SystemState.starting = 0;
     return -1;
   }
-  StartTextEntrySystem();
+  StartTextEntrySystem(PackScreenColor);
   g_SystemState.run.initialised = 1;
   if (g_SystemState.window_mode == 0 && settings.user_window == 0 && settings.no_own_window == 0)
     ForceForegroundWindow(g_SystemState.main_window, 1);

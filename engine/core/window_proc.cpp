@@ -13,8 +13,6 @@
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_info.h"
-#include "engine/graphics/device/device_restore.h"
-#include "engine/graphics/soft/soft_screen.h"
 #include "engine/graphics/window_events.h"
 #include "engine/input/input_system.h"
 #include "engine/input/joypad_vibration.h"
@@ -89,7 +87,7 @@ void HandleActivation(HWND window, WPARAM wParam) {
         ShowWindow(window, SW_MINIMIZE);
       }
     }
-    if (g_SystemState.window_mode == 0 && GetDirectDrawObject() != nullptr) {
+    if (g_SystemState.window_mode == 0 && IsDisplayObjectMade()) {
       if (g_SystemState.composition_off != 0) SetDesktopComposition(1);
       if (HasGraphReloadCallback() == 0 && settings.user_window == 0) {
         WriteLogText("復元関数が登録されていないため終了します\n");

@@ -1,10 +1,13 @@
-// font_graphics_hooks.cpp -- what fonts do when graphics starts, ends, gets its pictures back or changes mode.
+// font_graphics_hooks.cpp -- what fonts do when graphics starts, ends, gets its pictures back, changes mode or
+// presents.
 #include "engine/font/font_graphics_hooks.h"
 
 #include "engine/font/font.h"
 #include "engine/font/font_system.h"
+#include "engine/font/screen_log.h"
 #include "engine/graphics/graphics_hooks.h"
 #include "engine/graphics/graphics_state.h"
+#include "engine/graphics/present.h"
 
 namespace tervalo {
 
@@ -22,6 +25,11 @@ FontCarryOver g_FontCarryOver = {};
 void StartFonts() { StartFontSystem(); }
 void EndFonts() { EndFontSystem(); }
 void RebuildFonts() { RebuildAllFonts(); }
+void DrawLog() { DrawScreenLog(); }
+
+void DrawScreenLogOverScreen() {
+  if (IsScreenLogEnabled() != 0) DrawUnderPlainSettings(DrawLog);
+}
 
 void KeepDefaultFont() {
   FontCarryOver& c = g_FontCarryOver;
@@ -45,6 +53,7 @@ void RegisterFontGraphicsHooks() {
   AddGraphicsHook(GRAPHICS_PICTURES_RESTORED, RebuildFonts);
   AddGraphicsHook(GRAPHICS_MODE_CHANGING, KeepDefaultFont);
   AddGraphicsHook(GRAPHICS_MODE_CHANGED, GiveBackDefaultFont);
+  AddGraphicsHook(GRAPHICS_PRESENTING, DrawScreenLogOverScreen);
 }
 
 }  // namespace tervalo

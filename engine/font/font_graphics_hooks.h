@@ -1,4 +1,4 @@
-// font_graphics_hooks.h -- registering what fonts do when graphics starts, ends, restores or changes mode.
+// font_graphics_hooks.h -- registering what fonts do when graphics starts, ends, restores, changes mode or presents.
 #pragma once
 
 namespace tervalo {

@@ -27,7 +27,7 @@ bool TryHardwareDevice() {
   }
   UseBackend(DeviceBackend());
   SetupShaders();
-  if (g_DeviceStateCache.shaders_in_use != 0) {
+  if (g_DeviceRoom.states.shaders_in_use != 0) {
     CreateVertexDeclarations();
     CreateMaxBrightnessVolumeTexture();
   }

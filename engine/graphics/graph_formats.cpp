@@ -153,7 +153,7 @@ int PlanTextureTilingWithLimit(int n, int* pieces, int single_texture, int max_t
 int PlanTextureTiling(int size, int* pieces, int single_texture) {
   int screen_width = 0;
   GetScreenSizeOrDefault(&screen_width, nullptr);
-  return PlanTextureTilingWithLimit(size, pieces, single_texture, g_DeviceRecord.max_texture_size, screen_width);
+  return PlanTextureTilingWithLimit(size, pieces, single_texture, g_DeviceRoom.device.max_texture_size, screen_width);
 }
 
 }  // namespace tervalo

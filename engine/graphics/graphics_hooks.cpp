@@ -13,6 +13,8 @@ struct GraphicsHookState {
   MovieGraphHooks movie;
 };
 
+// Apart from GraphicsState: the rooms above fill it before graphics starts, and it outlives graphics' end
+// and every restart.
 GraphicsHookState g_GraphicsHooks = {};
 
 bool IsEvent(GraphicsEvent event) { return event >= 0 && event < GRAPHICS_EVENT_COUNT; }

@@ -1,5 +1,5 @@
-// graphics_hooks.h -- what the layers above graphics do when it starts, ends, gets its pictures back or frees
-// a movie graphic: they register it here at the engine's start, so graphics calls nothing above it.
+// graphics_hooks.h -- what the layers above graphics do when it starts, ends, gets its pictures back, presents or
+// frees a movie graphic: they register it here at the engine's start, so graphics calls nothing above it.
 #pragma once
 
 namespace tervalo {
@@ -10,6 +10,7 @@ enum GraphicsEvent {
   GRAPHICS_PICTURES_RESTORED,  // the pictures are back after a device loss or a new mode (fonts remade)
   GRAPHICS_MODE_CHANGING,      // a screen-mode change restarts graphics (the default font is remembered)
   GRAPHICS_MODE_CHANGED,       // the restart is done (the default font is given back)
+  GRAPHICS_PRESENTING,         // the back screen is about to be shown (the on-screen log is drawn over it)
   GRAPHICS_EVENT_COUNT
 };
 

@@ -58,6 +58,11 @@ struct GraphicsState {
   int target_locked;
 };
 
+// The graphics room's state. This record: the screen, the chosen path and what outlives a restart. Beside
+// it, each for a reason: g_DrawState, the draw settings, reset as a whole at every start (ResetDrawState);
+// g_GraphTable, one of the engine's handle tables; the hooks of the rooms above, registered before graphics
+// starts (graphics_hooks.cpp); the display-mode list and the layered window's section, each private to the
+// one file that uses it. The device, software, model and mask rooms keep their own records.
 extern GraphicsState g_GraphicsState;
 
 }  // namespace tervalo

@@ -1,12 +1,11 @@
-// present.cpp -- showing the back screen: the window rectangle mapped into the screen, the on-screen log, the path's present.
+// present.cpp -- showing the back screen: the window rectangle mapped into the screen, the present hooks, the path's present.
 #include "engine/graphics/present.h"
-
-#include "engine/font/screen_log.h"
 
 #include "engine/core/text.h"
 #include "engine/graphics/backend.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/frame_reads.h"
+#include "engine/graphics/graphics_hooks.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/screen_info.h"
 #include "platform/gdi/screen_output.h"
@@ -24,8 +23,9 @@ bool IsEmulating320x240() {
          s.screen_height == 480;
 }
 
-// The on-screen log is drawn over the screen under plain settings, which are put back afterwards.
-void DrawScreenLogOverScreen() {
+}  // namespace
+
+void DrawUnderPlainSettings(void (*draw)()) {
   RECT area = g_DrawState.draw_area;
   RECT requested = g_GraphicsState.requested_draw_area;
   int parameter = 0;
@@ -37,14 +37,12 @@ void DrawScreenLogOverScreen() {
   SetDrawClipRect(0, 0, width, height);
   ChangeBlendMode(BLEND_MODE_NONE, 0);
   SetDrawTintPacked(DRAW_TINT_WHITE);
-  DrawScreenLog();
+  draw();
   SetDrawClipRect(area.left, area.top, area.right, area.bottom);
   g_GraphicsState.requested_draw_area = requested;
   ChangeBlendMode(mode, parameter);
   SetDrawTintPacked(tint);
 }
-
-}  // namespace
 
 int PresentScreenRegion(const RECT* window_rect) {
   if (!IsEngineInitialised() || IsQuitRequested() != 0) return -1;
@@ -76,7 +74,7 @@ int PresentScreenRegion(const RECT* window_rect) {
     mapped.bottom = window_rect->bottom * sh / dh + source.top;
     if (mapped.left == mapped.right || mapped.top == mapped.bottom) return -1;
   }
-  if (IsScreenLogEnabled() != 0) DrawScreenLogOverScreen();
+  RunGraphicsHooks(GRAPHICS_PRESENTING);
 
   return Backend().present(window_rect, mapped, source, destination, emulating);
 }

@@ -8,6 +8,9 @@ namespace tervalo {
 
 int PresentScreenRegion(const RECT* window_rect);
 int PresentScreenWithSubBuffer();
+// Draws over the whole screen under plain settings (no blend, white tint, no clip), put back afterwards:
+// for what a present hook draws over the screen.
+void DrawUnderPlainSettings(void (*draw)());
 // The hardware half: the swap chain presents the back buffer (device_present.cpp).
 int PresentDeviceScreen(const RECT* window_rect, const RECT& mapped, RECT source, RECT destination, bool emulating);
 

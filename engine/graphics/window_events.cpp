@@ -2,6 +2,7 @@
 #include "engine/graphics/window_events.h"
 
 #include "engine/graphics/backend.h"
+#include "engine/graphics/soft/soft_screen.h"
 
 namespace tervalo {
 
@@ -10,5 +11,7 @@ void ReshowScreenAfterActivation() { Backend().reshow_after_activation(); }
 int SwitchMenuDialogMode(int flag) { return Backend().switch_dialog_box_mode(flag); }
 
 int RefreshMenuDialogMode(int flag) { return Backend().refresh_dialog_box_mode(flag); }
+
+bool IsDisplayObjectMade() { return GetDirectDrawObject() != nullptr; }
 
 }  // namespace tervalo

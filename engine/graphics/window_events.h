@@ -10,5 +10,9 @@ int RecoverGraphicsDevice();
 // A menu over a full-screen device needs the device's dialog-box mode; the software screen has none.
 int SwitchMenuDialogMode(int flag);
 int RefreshMenuDialogMode(int flag);
+// Whether the game registered what puts its pictures back after a full-screen loss or a display change.
+int HasGraphReloadCallback();
+// Whether the screen's display object is made (it is from graphics' start to its end, on either path).
+bool IsDisplayObjectMade();
 
 }  // namespace tervalo

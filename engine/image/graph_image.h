@@ -19,12 +19,8 @@ struct GraphImage {
   int mip_count;  // levels stored one after the other; 0 for a single level
 };
 
+using platform::BITMAPINFO;
 using platform::BITMAPINFOHEADER;
-
-struct BITMAPINFO {
-  BITMAPINFOHEADER bmiHeader;
-  PaletteEntry bmiColors[256];
-};
 
 using platform::BI_BITFIELDS;
 using platform::BI_RGB;

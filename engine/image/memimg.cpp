@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "engine/core/tracked_memory.h"
-#include "engine/graphics/screen_info.h"
 #include "engine/image/convert_pixels.h"
 #include "engine/image/pixel_fill.h"
 
@@ -171,10 +170,11 @@ int CreateMemImg(MEMIMG* view, int width, int height, int pitch, uint32_t transp
   return 0;
 }
 
-int CreateScreenMemImg(MEMIMG* view, int width, int height, int format) {
+int ScreenMemImgFormat(int color_bits) { return color_bits == 16 ? MEMIMG_FORMAT_RGB565 : MEMIMG_FORMAT_XRGB8888; }
+
+int CreateScreenMemImg(MEMIMG* view, int width, int height, int color_bits) {
   *view = MEMIMG{};
-  if (format == -1) format = GetScreenColorBits() == 16 ? MEMIMG_FORMAT_RGB565 : MEMIMG_FORMAT_XRGB8888;
-  return CreateMemImg(view, width, height, -1, 0, format, 0, 0, 0, nullptr);
+  return CreateMemImg(view, width, height, -1, 0, ScreenMemImgFormat(color_bits), 0, 0, 0, nullptr);
 }
 
 void MakeMemImgView(MEMIMG* view, const MEMIMG* source, int x, int y, int width, int height) {

@@ -57,8 +57,10 @@ struct MEMIMG {
 
 int CreateMemImg(MEMIMG* view, int width, int height, int pitch, uint32_t transparent_color, int format,
                  int palette_flag, int alpha_flag, int extra_buffers_flag, void* caller_pixels);
-// format -1 follows the screen depth that graphics reports (GetScreenColorBits).
-int CreateScreenMemImg(MEMIMG* view, int width, int height, int format);
+// The format of an image shaped like the screen: RGB565 at 16 bits, XRGB8888 at any other depth.
+int ScreenMemImgFormat(int color_bits);
+// An image shaped like the screen; graphics passes its depth down (GetScreenColorBits).
+int CreateScreenMemImg(MEMIMG* view, int width, int height, int color_bits);
 void MakeMemImgView(MEMIMG* view, const MEMIMG* source, int x, int y, int width, int height);
 int IsMemImgValid(const MEMIMG* view);
 void ReleaseMemImg(MEMIMG* view);

@@ -90,7 +90,9 @@ int IsImeEnabled();
 void NoteWindowActivatedForTextEntry();
 platform::LRESULT HandleImeMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                    platform::LPARAM lParam);
-int StartTextEntrySystem();
+// Colours are packed for the screen by graphics, which stands above input: the start-up hands its packer down.
+using ScreenColorPacker = uint32_t (*)(int red, int green, int blue);
+int StartTextEntrySystem(ScreenColorPacker pack_color);
 int DeleteAllTextEntryHandles();
 int DeleteTextEntryHandle(int handle);
 int DeleteTextEntrySelection(TextEntryRecord* record);

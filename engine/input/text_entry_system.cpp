@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/tracked_memory.h"
-#include "engine/graphics/draw_target.h"
 #include "engine/input/input_state.h"
 #include "engine/input/text_entry.h"
 
@@ -12,7 +11,7 @@ namespace tervalo {
 
 TextEntryState g_TextEntryState;
 
-int StartTextEntrySystem() {
+int StartTextEntrySystem(ScreenColorPacker pack_color) {
   WriteLogText("文字コードバッファの初期化を行います... ");
   TextEntryState& state = g_TextEntryState;
   std::memset(&state, 0, sizeof state);
@@ -21,7 +20,7 @@ int StartTextEntrySystem() {
       {255, 0, 0},     {255, 255, 20},  {0, 0, 0},     {0, 0, 0},     {0, 0, 0},
       {255, 255, 0},   {0, 0, 0},       {255, 255, 255}, {0, 0, 0},   {128, 128, 128}};
   for (int i = 0; i < TEXT_ENTRY_COLOR_COUNT; ++i)
-    state.colors[i] = PackScreenColor(kColors[i][0], kColors[i][1], kColors[i][2]);
+    state.colors[i] = pack_color(kColors[i][0], kColors[i][1], kColors[i][2]);
   state.active_handle = -1;
   state.second_handle = -1;
   state.last_input_time = 0;

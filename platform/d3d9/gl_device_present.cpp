@@ -145,7 +145,7 @@ void GlDevice::ShowPicture(HWND window) {
     RECT whole{0, 0, c.picture_width, c.picture_height};
     if (ReadRect(c, c.picture_texture, 0, D3DFMT_X8R8G8B8, whole, reinterpret_cast<uint8_t*>(pixels.data()),
                  c.picture_width * 4)) {
-      BITMAPINFO info{40, c.picture_width, -c.picture_height, 1, 32, BI_BITFIELDS, {0xFF0000, 0xFF00, 0xFF}};
+      BITMAPINFO info = MakeBitfieldsInfo(c.picture_width, -c.picture_height, 32, 0xFF0000, 0xFF00, 0xFF);
       HDC dc = GetDC(window);
       if (dc != nullptr) {
         SetDIBitsToDevice(dc, 0, 0, c.picture_width, c.picture_height, 0, 0, 0, c.picture_height, pixels.data(),

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -153,6 +154,7 @@ class FilterGraph : public IGraphBuilder {
  public:
   FilterGraph() : control(this), seeking(this), events(this), clock(this), audio(this) {
     InitializeCriticalSection(&lock_);
+    HandOver();
   }
   ~FilterGraph() override {
     if (pipeline_ != nullptr) {
@@ -252,6 +254,7 @@ class FilterGraph : public IGraphBuilder {
 
   // Streaming thread: a decoded stream appeared.
   void OnPadAdded(GstPad* pad) {
+    TakeOver();
     // Streams may appear on several streaming threads at once; the main thread reads the sinks after preroll.
     EnterCriticalSection(&lock_);
     GstCaps* caps = gst.gst_pad_get_current_caps(pad);
@@ -343,6 +346,7 @@ class FilterGraph : public IGraphBuilder {
                                 static_cast<FilterGraph*>(self)->OnPadAdded(pad);
                               }),
                               this, nullptr, static_cast<GConnectFlags>(0));
+    HandOver();
     if (gst.gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return E_FAIL;
     bool prerolled = WaitForPreroll();
     EnterCriticalSection(&lock_);
@@ -496,6 +500,7 @@ class FilterGraph : public IGraphBuilder {
   }
 
   GstFlowReturn Deliver(GstAppSink* sink, bool video) {
+    TakeOver();
     GstSample* sample = gst.gst_app_sink_pull_sample(sink);
     if (sample == nullptr) return GST_FLOW_OK;
     GstBuffer* buffer = gst.gst_sample_get_buffer(sample);
@@ -526,6 +531,12 @@ class FilterGraph : public IGraphBuilder {
   bool linked_ = false;
   // Guards what the streaming threads and the main thread share here (a lock thread checkers can see).
   CRITICAL_SECTION lock_;
+  // GStreamer hands the graph to its pooled threads through its own locks, which thread checkers cannot see:
+  // the main thread releases what it set up (the lock above included) before streaming starts, and each
+  // callback acquires it on entry.
+  std::atomic<int> handed_over_{0};
+  void HandOver() { handed_over_.fetch_add(1, std::memory_order_release); }
+  void TakeOver() { (void)handed_over_.load(std::memory_order_acquire); }
 };
 
 template <typename Interface>
@@ -539,6 +550,7 @@ uint32_t Facet<Interface>::Release() {
 
 HRESULT SetState(FilterGraph* graph, GstState state) {
   if (graph->pipeline_ == nullptr) return E_FAIL;
+  graph->HandOver();
   return gst.gst_element_set_state(graph->pipeline_, state) == GST_STATE_CHANGE_FAILURE ? E_FAIL : S_OK;
 }
 

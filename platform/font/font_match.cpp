@@ -42,11 +42,18 @@ FcConfig* MachineConfig() {
 
 FcConfig* CurrentConfig() { return g_folder_config != nullptr ? g_folder_config : MachineConfig(); }
 
-std::thread g_warm_up;
+// Never destroyed: a process forked before the join must not end in a joinable thread's destructor.
+std::thread* g_warm_up = nullptr;
+std::mutex g_warm_up_mutex;
 
-// Registered before the thread starts, so it runs after ReleaseFontconfig (which the thread registers).
+// The first match joins the thread (so no process forked later inherits it unjoined); the exit joins it
+// when nothing matched, registered before the thread starts, so after ReleaseFontconfig (registered by it).
 void JoinWarmUp() {
-  if (g_warm_up.joinable()) g_warm_up.join();
+  std::lock_guard<std::mutex> lock(g_warm_up_mutex);
+  if (g_warm_up == nullptr) return;
+  g_warm_up->join();
+  delete g_warm_up;
+  g_warm_up = nullptr;
 }
 
 const char* LanguageOfCharSet(int char_set) {
@@ -89,8 +96,9 @@ void WarmUpFontMatching() {
   static std::once_flag once;
   std::call_once(once, [] {
     std::atexit(JoinWarmUp);
+    std::lock_guard<std::mutex> lock(g_warm_up_mutex);
     try {
-      g_warm_up = std::thread([] { MachineConfig(); });
+      g_warm_up = new std::thread([] { MachineConfig(); });
     } catch (const std::system_error&) {
       // No thread to spare: the first match loads the configuration itself.
     }
@@ -115,6 +123,7 @@ void UseFontFolderOnly(const char* folder) {
 }
 
 bool MatchFontFile(const char* face, int char_set, int weight, bool italic, std::string* path, int* index) {
+  JoinWarmUp();
   std::lock_guard<std::mutex> lock(g_config_mutex);
   FcConfig* config = CurrentConfig();
   if (config == nullptr) return false;

@@ -25,10 +25,12 @@ int g_layered_updates = 0;
 }  // namespace
 
 HBITMAP CreateDIBSection(void*, const BITMAPINFO* info, uint32_t, void** bits) {
-  if (info == nullptr || info->bit_count != 32 || info->compression != BI_RGB || info->width <= 0 ||
-      info->height == 0 || info->width > 16384 || info->height > 16384 || info->height < -16384)
+  if (info == nullptr) return nullptr;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biBitCount != 32 || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > 16384 ||
+      h.biHeight > 16384 || h.biHeight < -16384)
     return nullptr;
-  auto* dib = new DibSection{info->width, info->height < 0 ? -info->height : info->height, {}};
+  auto* dib = new DibSection{h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight, {}};
   dib->pixels.assign(static_cast<size_t>(dib->width) * dib->height, 0);
   if (bits != nullptr) *bits = dib->pixels.data();
   return dib;

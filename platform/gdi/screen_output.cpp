@@ -72,15 +72,22 @@ void FitPicture(void* window, int right, int bottom) {
   g_picture_height = height;
 }
 
+// The image's rows; a negative height only says they run top-down.
+int ImageRows(const BITMAPINFO* info) {
+  return info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+}
+
 const uint8_t* SourceRow(const void* bits, const BITMAPINFO* info, int row) {
-  int height = info->height < 0 ? -info->height : info->height;
-  int64_t pitch = (static_cast<int64_t>(info->width) * info->bit_count / 8 + 3) & ~int64_t{3};
-  int stored = info->height < 0 ? row : height - 1 - row;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  int64_t pitch = (static_cast<int64_t>(h.biWidth) * h.biBitCount / 8 + 3) & ~int64_t{3};
+  int stored = h.biHeight < 0 ? row : ImageRows(info) - 1 - row;
   return static_cast<const uint8_t*>(bits) + pitch * stored;
 }
 
 bool InfoIsUsable(const BITMAPINFO* info) {
-  return info != nullptr && info->width > 0 && info->height != 0 && (info->bit_count == 16 || info->bit_count == 32);
+  if (info == nullptr) return false;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  return h.biWidth > 0 && h.biHeight != 0 && (h.biBitCount == 16 || h.biBitCount == 32);
 }
 
 // r8 = r5 << 3 | r5 >> 2 and g8 = g6 << 2 | g6 >> 4 in place, computed rather than looked up so rows vectorise.
@@ -104,11 +111,12 @@ __attribute__((target_clones("avx2", "default"))) void WidenXrgbSpan(const uint3
 class RowWidener {
  public:
   explicit RowWidener(const BITMAPINFO* info) : info_(info) {
-    rgb565_ = info->bit_count == 16 && info->compression == BI_BITFIELDS && info->masks[0] == 0xF800 &&
-              info->masks[1] == 0x07E0 && info->masks[2] == 0x001F;
-    xrgb_ = info->bit_count == 32 && (info->compression != BI_BITFIELDS ||
-                                      (info->masks[0] == 0xFF0000 && info->masks[1] == 0xFF00 &&
-                                       info->masks[2] == 0xFF));
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    bool fields = h.biCompression == BI_BITFIELDS;
+    rgb565_ = h.biBitCount == 16 && fields && BitfieldMask(*info, 0) == 0xF800 && BitfieldMask(*info, 1) == 0x07E0 &&
+              BitfieldMask(*info, 2) == 0x001F;
+    xrgb_ = h.biBitCount == 32 && (!fields || (BitfieldMask(*info, 0) == 0xFF0000 &&
+                                               BitfieldMask(*info, 1) == 0xFF00 && BitfieldMask(*info, 2) == 0xFF));
   }
 
   void Widen(const uint8_t* row, const int* columns, int count, bool span, uint32_t* out) const {
@@ -129,7 +137,8 @@ class RowWidener {
     } else {
       for (int i = 0; i < count; ++i) {
         uint32_t pixel = 0;
-        std::memcpy(&pixel, row + static_cast<size_t>(columns[i]) * (info_->bit_count / 8), info_->bit_count / 8);
+        int bytes = info_->bmiHeader.biBitCount / 8;
+        std::memcpy(&pixel, row + static_cast<size_t>(columns[i]) * bytes, bytes);
         out[i] = WidenToXrgb8888(pixel, info_);
       }
     }
@@ -147,9 +156,10 @@ class ShownRows {
   // Starts a present of `count` pixels a row from column `first_x`; forgets every row when anything that
   // shapes the rows differs from the last present.
   void Begin(const WindowRows& rows, int first_x, int count, const BITMAPINFO* info) {
-    Key key{rows.pixels, rows.pitch, rows.width, rows.height, rows.lineage, first_x, count, info->bit_count,
-            info->compression, {info->masks[0], info->masks[1], info->masks[2]}};
-    row_bytes_ = static_cast<size_t>(count) * (info->bit_count / 8);
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    Key key{rows.pixels, rows.pitch, rows.width, rows.height, rows.lineage, first_x, count, h.biBitCount,
+            h.biCompression, {BitfieldMask(*info, 0), BitfieldMask(*info, 1), BitfieldMask(*info, 2)}};
+    row_bytes_ = static_cast<size_t>(count) * (h.biBitCount / 8);
     if (!(key == key_) || !active_) {
       key_ = key;
       bytes_.assign(row_bytes_ * static_cast<size_t>(rows.height), 0);
@@ -191,7 +201,7 @@ int Blit(HDC dc, int x, int y, int width, int height, int source_x, int source_t
          int source_height, const void* bits, const BITMAPINFO* info) {
   if (dc == nullptr || bits == nullptr || !InfoIsUsable(info)) return 0;
   if (width <= 0 || height <= 0 || source_width <= 0 || source_height <= 0) return 0;
-  int image_height = info->height < 0 ? -info->height : info->height;
+  int image_height = ImageRows(info);
   // A window whose surface holds XRGB8888 is written straight into; otherwise the kept picture is.
   WindowRows rows{};
   const ScreenOutputBackend& backend = ActiveScreenOutputBackend();
@@ -210,7 +220,7 @@ int Blit(HDC dc, int x, int y, int width, int height, int source_x, int source_t
   for (int dx = 0; dx < width; ++dx) {
     int px = x + dx;
     int sx = unscaled ? source_x + dx : source_x + static_cast<int>(static_cast<int64_t>(dx) * source_width / width);
-    bool inside = px >= 0 && px < rows.width && sx >= 0 && sx < info->width;
+    bool inside = px >= 0 && px < rows.width && sx >= 0 && sx < info->bmiHeader.biWidth;
     if (!inside) {
       if (first_x >= 0) break;
       continue;
@@ -235,7 +245,7 @@ int Blit(HDC dc, int x, int y, int width, int height, int source_x, int source_t
     if (sy < 0 || sy >= image_height) continue;
     uint32_t* out = rows.pixels + static_cast<ptrdiff_t>(py) * rows.pitch + first_x;
     const uint8_t* source_row = SourceRow(bits, info, sy);
-    if (!shown.Unchanged(py, source_row + static_cast<size_t>(columns[0]) * (info->bit_count / 8))) {
+    if (!shown.Unchanged(py, source_row + static_cast<size_t>(columns[0]) * (info->bmiHeader.biBitCount / 8))) {
       widener.Widen(source_row, columns.data(), static_cast<int>(columns.size()), unscaled, out);
     }
     if (py < top) top = py;
@@ -258,11 +268,12 @@ const ScreenOutputBackend& ActiveScreenOutputBackend() {
 }
 
 uint32_t WidenToXrgb8888(uint32_t pixel, const BITMAPINFO* info) {
-  uint32_t masks[3] = {info->masks[0], info->masks[1], info->masks[2]};
-  if (info->compression != BI_BITFIELDS) {
-    masks[0] = info->bit_count == 16 ? 0x7C00u : 0xFF0000u;
-    masks[1] = info->bit_count == 16 ? 0x03E0u : 0x00FF00u;
-    masks[2] = info->bit_count == 16 ? 0x001Fu : 0x0000FFu;
+  uint32_t masks[3] = {BitfieldMask(*info, 0), BitfieldMask(*info, 1), BitfieldMask(*info, 2)};
+  if (info->bmiHeader.biCompression != BI_BITFIELDS) {
+    bool sixteen = info->bmiHeader.biBitCount == 16;
+    masks[0] = sixteen ? 0x7C00u : 0xFF0000u;
+    masks[1] = sixteen ? 0x03E0u : 0x00FF00u;
+    masks[2] = sixteen ? 0x001Fu : 0x0000FFu;
   }
   uint32_t result = 0;
   for (int c = 0; c < 3; ++c) {
@@ -283,7 +294,7 @@ int ReleaseDC(void* /*window*/, HDC dc) { return dc != nullptr ? 1 : 0; }
 int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int source_x, int source_y, int start_line,
                       int lines, const void* bits, const BITMAPINFO* info, uint32_t /*usage*/) {
   if (!InfoIsUsable(info)) return 0;
-  int image_height = info->height < 0 ? -info->height : info->height;
+  int image_height = ImageRows(info);
   // Rows are counted from the bottom: the scan lines start_line .. start_line + lines - 1 are supplied.
   int rows = height < lines ? height : lines;
   int source_top = image_height - (source_y - start_line) - rows;
@@ -294,7 +305,7 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int source_x, int
                   int source_height, const void* bits, const BITMAPINFO* info, uint32_t /*usage*/,
                   uint32_t /*rop*/) {
   if (!InfoIsUsable(info)) return 0;
-  int image_height = info->height < 0 ? -info->height : info->height;
+  int image_height = ImageRows(info);
   int source_top = image_height - source_y - source_height;
   return Blit(dc, x, y, width, height, source_x, source_top, source_width, source_height, bits, info);
 }

@@ -11,17 +11,6 @@ namespace tervalo::platform {
 inline constexpr uint32_t DIB_RGB_COLORS = 0;
 inline constexpr uint32_t SRCCOPY = 0x00CC0020;
 
-// BITMAPINFO with its three BI_BITFIELDS masks. A negative height is a top-down image.
-struct BITMAPINFO {
-  uint32_t header_size;
-  int32_t width;
-  int32_t height;
-  uint16_t planes;
-  uint16_t bit_count;
-  uint32_t compression;
-  uint32_t masks[3];
-};
-
 // A device context on a window's client area.
 struct DeviceContext;
 using HDC = DeviceContext*;

@@ -160,7 +160,7 @@ TEST_F(DevicePresentTest, SixteenBitBackBufferWidensAsTheSoftwarePresentDoes) {
   back->Release();
   ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   WindowPicture picture = GetLastPresentedPicture();
-  BITMAPINFO rgb565{40, 1, -1, 1, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}};
+  BITMAPINFO rgb565 = MakeBitfieldsInfo(1, -1, 16, 0xF800, 0x07E0, 0x001F);
   int mismatches = 0;
   for (int i = 0; i < kWidth * kHeight; ++i) {
     if (picture.pixels[i] != WidenToXrgb8888(pixels[i], &rgb565) && ++mismatches < 5) {

@@ -48,7 +48,7 @@ TEST_F(DeviceStatesTest, CullModeKeepsItsArgument) {
   ASSERT_NO_FATAL_FAILURE(StartDevice());
   ResetD3D9CallCounts();
   EXPECT_EQ(SetDeviceCullMode(5), 0);
-  EXPECT_EQ(g_DeviceStateCache.cull_mode, 5);
+  EXPECT_EQ(g_DeviceRoom.states.cull_mode, 5);
   EXPECT_EQ(SetDeviceCullMode(5), 0);
   EXPECT_EQ(GetD3D9CallCounts().set_render_state, 1);
   DWORD value = 0;
@@ -58,7 +58,7 @@ TEST_F(DeviceStatesTest, CullModeKeepsItsArgument) {
 
 TEST_F(DeviceStatesTest, FilterGoesToTheSamplersInUse) {
   ASSERT_NO_FATAL_FAILURE(StartDevice());
-  g_DeviceStateCache.stages_in_use = 2;
+  g_DeviceRoom.states.stages_in_use = 2;
   SetDeviceTextureFilter(0);
   ResetD3D9CallCounts();
   EXPECT_EQ(SetDeviceTextureFilter(1), 0);
@@ -77,16 +77,16 @@ TEST_F(DeviceStatesTest, LightEnableFollowsTheHighestIndex) {
   light.Direction = {0.0f, 0.0f, 1.0f};
   ApplyDeviceLightSlot(0, 1, &light);
   ApplyDeviceLightSlot(2, 1, &light);
-  EXPECT_EQ(g_DeviceStateCache.highest_light, 2);
+  EXPECT_EQ(g_DeviceRoom.states.highest_light, 2);
   SetDeviceLightEnable(2, 0);
-  EXPECT_EQ(g_DeviceStateCache.highest_light, 0);
+  EXPECT_EQ(g_DeviceRoom.states.highest_light, 0);
 }
 
 TEST_F(DeviceStatesTest, ViewportOutsideTheTargetIsRefusedAndLogged) {
   ASSERT_NO_FATAL_FAILURE(StartDevice());
-  D3DVIEWPORT9 before = g_DeviceStateCache.viewport;
+  D3DVIEWPORT9 before = g_DeviceRoom.states.viewport;
   EXPECT_EQ(SetDeviceViewportRect(0, 0, 4000, 4000), -1);
-  EXPECT_EQ(g_DeviceStateCache.viewport.Width, before.Width);
+  EXPECT_EQ(g_DeviceRoom.states.viewport.Width, before.Width);
   EXPECT_NE(Log().find(std::string("ビューポートのセットに失敗しました ErrorCode")), std::string::npos);
 }
 
@@ -107,12 +107,12 @@ TEST_F(DeviceStatesTest, QuitDropsThePendingVertices) {
   ASSERT_NO_FATAL_FAILURE(StartDevice());
   int graph = CreateBlankGraph(4, 4, 0);
   ASSERT_EQ(BlitGraph(0, 0, graph, 0), 0);
-  ASSERT_GT(g_VertexBatch.count, 0);
+  ASSERT_GT(g_DeviceRoom.batch.count, 0);
   ResetD3D9CallCounts();
   g_SystemState.run.quit = 1;
   EXPECT_EQ(FlushVertexBatch(), 0);
   g_SystemState.run.quit = 0;
-  EXPECT_EQ(g_VertexBatch.count, 0);
+  EXPECT_EQ(g_DeviceRoom.batch.count, 0);
   EXPECT_EQ(GetD3D9CallCounts().draw_primitive, 0);
 }
 
@@ -123,11 +123,11 @@ TEST_F(DeviceStatesTest, BatchSendsWhenTheNextQuadWouldReachCapacity) {
   FlushVertexBatch();
   ResetD3D9CallCounts();
   for (int i = 0; i < 389; ++i) ASSERT_EQ(BlitGraph(i % 60, 0, graph, 0), 0);
-  EXPECT_EQ(g_VertexBatch.count, 2334);
+  EXPECT_EQ(g_DeviceRoom.batch.count, 2334);
   EXPECT_EQ(GetD3D9CallCounts().draw_primitive, 0);
   ASSERT_EQ(BlitGraph(0, 0, graph, 0), 0);
   EXPECT_EQ(GetD3D9CallCounts().draw_primitive, 1);
-  EXPECT_EQ(g_VertexBatch.count, 6);
+  EXPECT_EQ(g_DeviceRoom.batch.count, 6);
 }
 
 TEST_F(DeviceStatesTest, QuadCornersSitHalfAPixelBeforeGraphicsAndOnBoxEdges) {
@@ -135,11 +135,11 @@ TEST_F(DeviceStatesTest, QuadCornersSitHalfAPixelBeforeGraphicsAndOnBoxEdges) {
   int graph = CreateBlankGraph(4, 4, 0);
   FlushVertexBatch();
   ASSERT_EQ(BlitGraph(10, 20, graph, 0), 0);
-  auto* textured = reinterpret_cast<TexturedVertex*>(g_VertexBatch.buffers[VERTEX_FORMAT_TEXTURED]);
+  auto* textured = reinterpret_cast<TexturedVertex*>(g_DeviceRoom.batch.buffers[VERTEX_FORMAT_TEXTURED]);
   EXPECT_EQ(textured[0].x, 9.5f);
   EXPECT_EQ(textured[0].y, 19.5f);
   ASSERT_EQ(DrawColorRect(10, 20, 15, 25, PackScreenColor(255, 0, 0), 1), 0);
-  auto* plain = reinterpret_cast<PlainVertex*>(g_VertexBatch.buffers[VERTEX_FORMAT_PLAIN]);
+  auto* plain = reinterpret_cast<PlainVertex*>(g_DeviceRoom.batch.buffers[VERTEX_FORMAT_PLAIN]);
   EXPECT_EQ(plain[0].x, 10.0f);
   EXPECT_EQ(plain[0].y, 20.0f);
   EXPECT_EQ(plain[0].diffuse, 0xFFFF0000u);
@@ -158,8 +158,8 @@ TEST_F(DeviceStatesTest, StretchWithoutWidthIsRefusedOnTheDevice) {
 TEST_F(DeviceStatesTest, RasterRefreshIsMeasuredBySleepingToTheBlanks) {
   ASSERT_NO_FATAL_FAILURE(StartDevice());
   // The headless display's blanks come every 1/60 s on the virtual clock, slept for in 1 ms steps.
-  EXPECT_GE(g_DeviceRecord.raster_refresh_ms, 16);
-  EXPECT_LE(g_DeviceRecord.raster_refresh_ms, 18);
+  EXPECT_GE(g_DeviceRoom.device.raster_refresh_ms, 16);
+  EXPECT_LE(g_DeviceRoom.device.raster_refresh_ms, 18);
 }
 
 TEST_F(DeviceStatesTest, PackedScreenColorsFollowTheDeviceFormat) {
@@ -225,7 +225,7 @@ TEST_F(DeviceStatesTest, FullLightTableRefusesAnotherLight) {
 
 TEST_F(DeviceStatesTest, ShadersAreUsedOnAShaderModelTwoDevice) {
   ASSERT_NO_FATAL_FAILURE(StartDevice());
-  EXPECT_EQ(g_DeviceStateCache.shaders_in_use, 1);
+  EXPECT_EQ(g_DeviceRoom.states.shaders_in_use, 1);
   EXPECT_NE(Log().find(std::string("プログラマブルシェーダーを使用します")), std::string::npos);
 }
 
@@ -235,13 +235,13 @@ TEST_F(DeviceStatesTest, LowerPixelShadersLeaveShadersOffButTheMirrorsSet) {
   switches.pixel_shader_version = D3DPS_VERSION(1, 4);
   SetD3D9TestSwitches(switches);
   ASSERT_NO_FATAL_FAILURE(StartDevice());
-  EXPECT_EQ(g_DeviceStateCache.shaders_in_use, 0);
+  EXPECT_EQ(g_DeviceRoom.states.shaders_in_use, 0);
   EXPECT_NE(Log().find(std::string("プログラマブルシェーダーを使用しません")), std::string::npos);
-  EXPECT_EQ(g_DeviceStateCache.vertex_constants[0][1], 1.0f);
-  EXPECT_EQ(g_DeviceStateCache.pixel_constants[0][3], 2.0f);
+  EXPECT_EQ(g_DeviceRoom.states.vertex_constants[0][1], 1.0f);
+  EXPECT_EQ(g_DeviceRoom.states.pixel_constants[0][3], 2.0f);
   const float value[4] = {1.0f, 2.0f, 3.0f, 4.0f};
   EXPECT_EQ(SetVertexShaderConstants(1, 40, value), 0);
-  EXPECT_EQ(g_DeviceStateCache.vertex_constants[40][3], 4.0f);
+  EXPECT_EQ(g_DeviceRoom.states.vertex_constants[40][3], 4.0f);
 }
 
 TEST(DisplayModes, EntriesAndAvailability) {
@@ -363,12 +363,12 @@ TEST_F(DeviceStatesTest, SizesAndCornersFromCallersAreBounded) {
   EXPECT_EQ(BlitGraphQuadF(nan, 0, 8, 0, 8, 8, 0, 8, graph, 0), 0);
   EXPECT_EQ(BlitGraphQuadF(0, 0, 3e9f, 0, 8, 8, 0, 8, graph, 0), 0);
   EXPECT_EQ(BlitGraphStretchedF(0, 0, 1e30f, 8, graph, 0), 0);
-  EXPECT_EQ(g_VertexBatch.count, 0);
+  EXPECT_EQ(g_DeviceRoom.batch.count, 0);
   EXPECT_EQ(BlitGraphQuadF(0, 0, 8, 0, 8, 8, 0, 8, graph, 0), 0);
-  EXPECT_EQ(g_VertexBatch.count, 6);  // a single-tile parallelogram goes into the batch as one quad
+  EXPECT_EQ(g_DeviceRoom.batch.count, 6);  // a single-tile parallelogram goes into the batch as one quad
   ResetD3D9CallCounts();
   EXPECT_EQ(BlitGraphQuadF(0, 0, 20, 0, 15, 8, 5, 8, graph, 0), 0);  // a trapezoid: drawn at once as a mesh
-  EXPECT_EQ(g_VertexBatch.count, 0);
+  EXPECT_EQ(g_DeviceRoom.batch.count, 0);
   EXPECT_EQ(GetD3D9CallCounts().draw_primitive, 2);  // the pending quad, then the mesh's one strip
 }
 
@@ -386,7 +386,7 @@ TEST_F(DeviceStatesTest, ReleasingTheDrawTargetGraphicHandsDrawingBackToTheScree
   ASSERT_EQ(SelectDrawTarget(target), 0);
   ASSERT_EQ(ReleaseGraph(target, 0), 0);
   EXPECT_EQ(GetDrawTarget(), DRAW_TARGET_BACK);
-  EXPECT_EQ(g_DeviceStateCache.render_target, g_DeviceRecord.back_buffer);
+  EXPECT_EQ(g_DeviceRoom.states.render_target, g_DeviceRoom.device.back_buffer);
   ASSERT_EQ(DrawColorRect(0, 0, 64, 48, PackScreenColor(0, 0, 255), 1), 0);
   ASSERT_EQ(PresentScreen(), 0);
   EXPECT_EQ(LastFrame().At(5, 5), 0x0000FFu);
@@ -409,11 +409,11 @@ TEST_F(DeviceStatesTest, CallerBlendInfoWithGraphicHandlesBindsTheirTextures) {
   info.stages[0] = TextureStageRecord{graph, 0, -1, -1, -1, D3DTOP_SELECTARG2, -1, -1, D3DTOP_SELECTARG1};
   info.stages[1] = TextureStageRecord{0, -1, -1, -1, -1, D3DTOP_DISABLE, -1, -1, D3DTOP_DISABLE};
   EXPECT_EQ(ApplyBlendInfo(&info, 0, 1), 0);
-  EXPECT_EQ(g_DeviceStateCache.stages[0].texture,
+  EXPECT_EQ(g_DeviceRoom.states.stages[0].texture,
             reinterpret_cast<intptr_t>(static_cast<IDirect3DBaseTexture9*>(GetGraphDeviceTexture(graph))));
-  EXPECT_EQ(g_DeviceStateCache.texture_factor, 0xFF102030u);
-  EXPECT_EQ(g_DeviceStateCache.pixel_constants[5][2], static_cast<float>(0x10) / 255.0f);  // red into z
-  EXPECT_EQ(g_DeviceStateCache.blend_dirty, 1);  // the next draw sends the engine's own states again
+  EXPECT_EQ(g_DeviceRoom.states.texture_factor, 0xFF102030u);
+  EXPECT_EQ(g_DeviceRoom.states.pixel_constants[5][2], static_cast<float>(0x10) / 255.0f);  // red into z
+  EXPECT_EQ(g_DeviceRoom.states.blend_dirty, 1);  // the next draw sends the engine's own states again
   EXPECT_EQ(DeleteUserShader(graph), -1);         // a graphic handle is no shader
 }
 

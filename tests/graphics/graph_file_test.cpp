@@ -62,7 +62,7 @@ TEST_F(GraphFileTest, SceneFromFilesDrawsExactly) {
   // The present shows this frame.
   platform::WindowPicture picture = platform::GetLastPresentedPicture();
   ASSERT_EQ(picture.width, kScreenWidth);
-  platform::BITMAPINFO info{40, 1, -1, 1, 16, platform::BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}};
+  platform::BITMAPINFO info = platform::MakeBitfieldsInfo(1, -1, 16, 0xF800, 0x07E0, 0x001F);
   for (int y = 0; y < kScreenHeight; ++y)
     for (int x = 0; x < kScreenWidth; ++x)
       ASSERT_EQ(picture.pixels[y * kScreenWidth + x], platform::WidenToXrgb8888(ScreenPixel(x, y), &info));

@@ -1,6 +1,6 @@
 // layered_window_test.cpp -- presenting into a layered window headless: the 32-bit picture with the transparent
 // colour as holes, from 16-bit, 32-bit and other images, its section kept while the size stays, one pacing wait.
-#include "engine/core/layered_image.h"
+#include "engine/graphics/layered_image.h"
 #include "platform/gdi/layered_window.h"
 #include "tests/graphics/graphics_fixture.h"
 

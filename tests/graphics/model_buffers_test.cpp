@@ -94,7 +94,7 @@ class ModelBufferTest : public ModelTest {
 };
 
 TEST_F(ModelBufferTest, EachLayoutGetsItsFormatAndTheMeshesBytes) {
-  ASSERT_EQ(g_DeviceStateCache.shaders_in_use, 1) << "the built-in shaders are needed for every layout";
+  ASSERT_EQ(g_DeviceRoom.states.shaders_in_use, 1) << "the built-in shaders are needed for every layout";
   int base = MakeLayoutBase();
   ASSERT_GE(base, 0);
   int instance = CreateModelInstance(base);
@@ -229,11 +229,11 @@ TEST_F(ModelBufferTest, WhatIsBuiltFollowsTheDevicesShaderSupport) {
     bool built, kind2_built, kind1_instance;
   };
   const Case cases[] = {{1, 1, true, true, true}, {1, 0, true, false, false}, {0, 1, false, false, false}};
-  int saved_model = g_DeviceRecord.shader_model_2;
-  int saved_use = g_DeviceStateCache.shaders_in_use;
+  int saved_model = g_DeviceRoom.device.shader_model_2;
+  int saved_use = g_DeviceRoom.states.shaders_in_use;
   for (const Case& c : cases) {
-    g_DeviceRecord.shader_model_2 = c.shader_model_2;
-    g_DeviceStateCache.shaders_in_use = c.shaders_in_use;
+    g_DeviceRoom.device.shader_model_2 = c.shader_model_2;
+    g_DeviceRoom.states.shaders_in_use = c.shaders_in_use;
     ModelMeshSpec meshes[3] = {{0, 0, 0, 0, 3, 3, nullptr, nullptr},
                                {1, 0, 0, 0, 3, 3, nullptr, nullptr},
                                {2, 0, 0, 0, 3, 3, nullptr, nullptr}};
@@ -251,8 +251,8 @@ TEST_F(ModelBufferTest, WhatIsBuiltFollowsTheDevicesShaderSupport) {
     EXPECT_EQ(DeleteModelInstance(instance), 0);
     EXPECT_EQ(DeleteModelBase(base), 0);
   }
-  g_DeviceRecord.shader_model_2 = saved_model;
-  g_DeviceStateCache.shaders_in_use = saved_use;
+  g_DeviceRoom.device.shader_model_2 = saved_model;
+  g_DeviceRoom.states.shaders_in_use = saved_use;
 }
 
 // A lost device takes the buffers; the rebuild makes them again with the same contents, the instances' too.

@@ -27,16 +27,16 @@ Rgb PixelOf(GraphImage* image, int x, int y) {
 class ModelTextureTest : public ModelTest {
  protected:
   void TearDown() override {
-    g_DeviceRecord.max_texture_width = saved_width_;
-    g_DeviceRecord.max_texture_height = saved_height_;
+    g_DeviceRoom.device.max_texture_width = saved_width_;
+    g_DeviceRoom.device.max_texture_height = saved_height_;
     ModelTest::TearDown();
   }
   void SetMaxTexture(int size) {
-    g_DeviceRecord.max_texture_width = size;
-    g_DeviceRecord.max_texture_height = size;
+    g_DeviceRoom.device.max_texture_width = size;
+    g_DeviceRoom.device.max_texture_height = size;
   }
-  int saved_width_ = g_DeviceRecord.max_texture_width;
-  int saved_height_ = g_DeviceRecord.max_texture_height;
+  int saved_width_ = g_DeviceRoom.device.max_texture_width;
+  int saved_height_ = g_DeviceRoom.device.max_texture_height;
 };
 
 TEST_F(ModelTextureTest, SidesGrowToAPowerOfTwoNoLargerThanHalfTheDevicesMaximum) {

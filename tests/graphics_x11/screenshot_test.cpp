@@ -83,7 +83,7 @@ TEST(ScreenshotTest, WindowShowsTheSoftwareScreenPixelForPixel) {
   ASSERT_NE(display, nullptr);
 
   const MEMIMG* screen = g_GraphicsState.software_screen;
-  platform::BITMAPINFO rgb565{40, 1, -1, 1, 16, platform::BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}};
+  platform::BITMAPINFO rgb565 = platform::MakeBitfieldsInfo(1, -1, 16, 0xF800, 0x07E0, 0x001F);
   std::vector<uint32_t> want(64 * 48, 0);
   for (int y = 0; y < 48; ++y) {
     for (int x = 0; x < 64; ++x) {

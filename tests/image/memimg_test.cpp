@@ -135,11 +135,11 @@ TEST(MemImg, WipeAndCopy) {
 TEST(MemImg, ScreenImageFollowsScreenDepth) {
   MEMIMG view{};
   ASSERT_EQ(GetScreenColorBits(), 16);  // no screen mode set
-  ASSERT_EQ(CreateScreenMemImg(&view, 8, 8, -1), 0);
+  ASSERT_EQ(CreateScreenMemImg(&view, 8, 8, GetScreenColorBits()), 0);
   EXPECT_EQ(view.body->format, MEMIMG_FORMAT_RGB565);
   EXPECT_EQ(view.body->pitch, 16);
   ReleaseMemImg(&view);
-  ASSERT_EQ(CreateScreenMemImg(&view, 8, 8, MEMIMG_FORMAT_XRGB8888), 0);
+  ASSERT_EQ(CreateScreenMemImg(&view, 8, 8, 32), 0);
   EXPECT_EQ(view.body->format, MEMIMG_FORMAT_XRGB8888);
   ReleaseMemImg(&view);
 }

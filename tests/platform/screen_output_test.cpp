@@ -11,7 +11,7 @@ namespace tervalo::platform {
 namespace {
 
 BITMAPINFO Rgb565Info(int width, int height) {
-  return BITMAPINFO{40, width, -height, 1, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}};
+  return MakeBitfieldsInfo(width, -height, 16, 0xF800, 0x07E0, 0x001F);
 }
 
 class ScreenOutputTest : public ::testing::Test {
@@ -29,7 +29,7 @@ TEST_F(ScreenOutputTest, WideningRepeatsTopBits) {
   EXPECT_EQ(WidenToXrgb8888(0x0000, &info), 0u);
   // r5 = 0x10 -> 0x84, g6 = 0x20 -> 0x82, b5 = 0x01 -> 0x08.
   EXPECT_EQ(WidenToXrgb8888((0x10 << 11) | (0x20 << 5) | 0x01, &info), 0x848208u);
-  BITMAPINFO wide{40, 1, -1, 1, 32, BI_BITFIELDS, {0xFF0000, 0xFF00, 0xFF}};
+  BITMAPINFO wide = MakeBitfieldsInfo(1, -1, 32, 0xFF0000, 0xFF00, 0xFF);
   EXPECT_EQ(WidenToXrgb8888(0xAB123456u, &wide), 0x123456u);
 }
 
@@ -75,7 +75,7 @@ TEST_F(ScreenOutputTest, FastWideningEqualsTheGeneralRuleForEveryValue) {
   BITMAPINFO info565 = Rgb565Info(256, 256);
   std::vector<uint32_t> wide(256 * 256);
   for (uint32_t v = 0; v < wide.size(); ++v) wide[v] = v * 2654435761u;
-  BITMAPINFO info8888{40, 256, -256, 1, 32, BI_BITFIELDS, {0xFF0000, 0xFF00, 0xFF}};
+  BITMAPINFO info8888 = MakeBitfieldsInfo(256, -256, 32, 0xFF0000, 0xFF00, 0xFF);
   struct Source {
     const void* bits;
     const BITMAPINFO* info;
@@ -100,7 +100,8 @@ TEST_F(ScreenOutputTest, FastWideningEqualsTheGeneralRuleForEveryValue) {
         for (int x = 0; x < 256 * scale; ++x) {
           uint32_t expected = WidenToXrgb8888(source.value(source.bits, y * 256 + x / scale), source.info);
           if (p.pixels[y * p.width + x0 + x] != expected && wrong++ < 5)
-            ADD_FAILURE() << "bits " << source.info->bit_count << " scale " << scale << " at " << x << "," << y;
+            ADD_FAILURE() << "bits " << source.info->bmiHeader.biBitCount << " scale " << scale << " at " << x << ","
+                          << y;
         }
       }
       EXPECT_EQ(wrong, 0);

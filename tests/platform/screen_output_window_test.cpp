@@ -51,7 +51,7 @@ TEST(ScreenOutputWindowTest, EveryRowShowsTheLatestSourceAcrossPresentsAndResize
   std::mt19937 rng(77);
   std::vector<uint16_t> source(static_cast<size_t>(kWidth) * kHeight);
   for (uint16_t& p : source) p = static_cast<uint16_t>(rng());
-  const BITMAPINFO info{40, kWidth, -kHeight, 1, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}};
+  const BITMAPINFO info = MakeBitfieldsInfo(kWidth, -kHeight, 16, 0xF800, 0x07E0, 0x001F);
   enum Step { kSame, kTwoRows, kResizeAndBack, kEveryRow };
   const Step steps[] = {kSame, kSame, kTwoRows, kSame, kResizeAndBack, kTwoRows, kEveryRow, kSame};
   int index = 0;

@@ -12,7 +12,7 @@ using namespace platform;
 
 namespace {
 
-DeviceStateCache& Cache() { return g_DeviceStateCache; }
+DeviceStateCache& Cache() { return g_DeviceRoom.states; }
 
 void SendState(int* cached, int value, D3DRENDERSTATETYPE state, bool forced) {
   if (!forced && *cached == value) return;
@@ -97,7 +97,7 @@ void SendRecord(const BlendInfoRecord& info, int texture_only) {
     SendStageTexture(i, s.texture);
     SendStageIndex(i, &cached.texcoord_index, s.texcoord_index, D3DTSS_TEXCOORDINDEX, forced);
     if (texture_only != 0) continue;
-    if (g_DeviceRecord.temp_arg_supported != 0 && s.result_to_temp != -1) {
+    if (g_DeviceRoom.device.temp_arg_supported != 0 && s.result_to_temp != -1) {
       int value = s.result_to_temp != 0 ? static_cast<int>(D3DTA_TEMP) : static_cast<int>(D3DTA_CURRENT);
       SendStageIndex(i, &cached.result_to_temp, value, D3DTSS_RESULTARG, forced);
     }
@@ -148,7 +148,7 @@ int ApplyBlendStates(int handles, const BlendInfoRecord* info, int texture_only)
   in.vertex_color = c.vertex_color;
   in.vertex_alpha = c.vertex_alpha;
   in.z_enable = c.z_enable;
-  in.blend_op_supported = g_DeviceRecord.blend_op_supported;
+  in.blend_op_supported = g_DeviceRoom.device.blend_op_supported;
   in.cached_alpha_ref = c.alpha_ref;
   in.cached_alpha_func = c.alpha_func;
   in.cached_texture_factor = c.texture_factor;
@@ -158,10 +158,10 @@ int ApplyBlendStates(int handles, const BlendInfoRecord* info, int texture_only)
   c.texture_dirty = 0;
   c.blend_graph_opaque = out.blend_graph_opaque;
   // Pending vertices were written in the old layout: send them before the layout changes.
-  if (g_VertexBatch.format_kind != out.vertex_format) {
+  if (g_DeviceRoom.batch.format_kind != out.vertex_format) {
     FlushVertexBatch();
-    g_VertexBatch.format_kind = out.vertex_format;
-    g_VertexBatch.write = g_VertexBatch.buffers[out.vertex_format];
+    g_DeviceRoom.batch.format_kind = out.vertex_format;
+    g_DeviceRoom.batch.write = g_DeviceRoom.batch.buffers[out.vertex_format];
   }
   SendRecord(out.info, 0);
   return 0;

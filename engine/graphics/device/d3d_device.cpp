@@ -21,11 +21,11 @@ namespace tervalo {
 
 using namespace platform;
 
-DeviceRecord g_DeviceRecord = {};
+DeviceRoomState g_DeviceRoom = {};
 
 namespace {
 
-DeviceRecord& Rec() { return g_DeviceRecord; }
+DeviceRecord& Rec() { return g_DeviceRoom.device; }
 
 struct FormatTry {
   D3DFORMAT format;
@@ -337,7 +337,7 @@ int CreateGraphicsDevice() {
   }
   if (r.device_ex != nullptr) r.device_ex->SetMaximumFrameLatency(1);
   MeasureRefreshPeriod();
-  DeviceStateCache& c = g_DeviceStateCache;
+  DeviceStateCache& c = g_DeviceRoom.states;
   c.vertex_shader = nullptr;
   c.pixel_shader = nullptr;
   c.declaration = nullptr;
@@ -425,10 +425,10 @@ int EnsureSubBackBuffer() {
   EndDeviceScene();
   if (CreateSubBackBuffer() != 0) return -1;
   r.device->StretchRect(r.back_buffer, nullptr, r.sub_back_buffer, nullptr, D3DTEXF_NONE);
-  int saved = g_DeviceStateCache.resend;
-  g_DeviceStateCache.resend = 1;
+  int saved = g_DeviceRoom.states.resend;
+  g_DeviceRoom.states.resend = 1;
   SetDeviceRenderTarget(r.sub_back_buffer);
-  g_DeviceStateCache.resend = saved;
+  g_DeviceRoom.states.resend = saved;
   return 0;
 }
 
@@ -566,9 +566,9 @@ int RefreshDialogBoxModeOnDevice(int flag) {
 
 int SwitchDeviceDialogBoxMode(int flag) {
   if (Rec().device == nullptr) return 0;
-  if (g_DeviceStateCache.in_scene != 0) {
+  if (g_DeviceRoom.states.in_scene != 0) {
     Rec().device->EndScene();
-    g_DeviceStateCache.in_scene = 0;
+    g_DeviceRoom.states.in_scene = 0;
   }
   Rec().device->SetDialogBoxMode(flag);
   return 0;
@@ -600,8 +600,8 @@ void ReleaseDeviceObjects() {
   r.device_ex = nullptr;
   ReleaseAndClear(r.d3d);
   r.d3d_ex = nullptr;
-  g_DeviceStateCache.in_scene = 0;
-  g_DeviceStateCache.render_target = nullptr;
+  g_DeviceRoom.states.in_scene = 0;
+  g_DeviceRoom.states.render_target = nullptr;
 }
 
 }  // namespace tervalo

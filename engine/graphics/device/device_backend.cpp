@@ -25,7 +25,7 @@ void PrepareDeviceScreen() { InitDeviceStates(); }
 
 bool HasDeviceTarget() { return true; }
 
-bool DeviceHasSubtractOp() { return g_DeviceRecord.blend_op_supported != 0; }
+bool DeviceHasSubtractOp() { return g_DeviceRoom.device.blend_op_supported != 0; }
 
 void SelectTarget(GraphRecord* record) { SelectDeviceDrawTarget(record); }
 
@@ -61,7 +61,7 @@ int AttachDeviceBlendGraph(GraphRecord* record) {
   }
   if (!IsHardwareStore(record->store) || record->draw_tile_count == 0) return -1;
   const GraphTextureTile* tile = record->draw_tiles[0].tile;
-  VertexBatch& b = g_VertexBatch;
+  VertexBatch& b = g_DeviceRoom.batch;
   b.blend_width = static_cast<float>(tile->texture_width);
   b.blend_height = static_cast<float>(tile->texture_height);
   b.blend_inverse_width = 1.0f / b.blend_width;
@@ -106,9 +106,9 @@ void SendView(const Matrix4F* matrix) {
   g_DrawState.view_sent = 1;
 }
 
-bool FogModeSent(int mode) { return mode == g_DeviceStateCache.fog_mode; }
+bool FogModeSent(int mode) { return mode == g_DeviceRoom.states.fog_mode; }
 void SendFogMode(int mode) { SetDeviceFogMode(mode); }
-bool FogColorSent(uint32_t color) { return color == g_DeviceStateCache.fog_color; }
+bool FogColorSent(uint32_t color) { return color == g_DeviceRoom.states.fog_color; }
 void SendFogColor(uint32_t color) { SetDeviceFogColor(color); }
 void SendFogRange(float start, float end) { SetDeviceFogRange(start, end); }
 

@@ -14,8 +14,7 @@ using namespace platform;
 
 namespace {
 
-DeviceStateCache& Cache() { return g_DeviceStateCache; }
-ShaderKeys g_shader_keys = {};
+DeviceStateCache& Cache() { return g_DeviceRoom.states; }
 
 void FogConstants() {
   DeviceStateCache& c = Cache();
@@ -46,7 +45,7 @@ int KindOf(uint32_t type) { return type == D3DLIGHT_DIRECTIONAL ? 2 : (type != 0
 
 }  // namespace
 
-ShaderKeys GetShaderKeys() { return g_shader_keys; }
+ShaderKeys GetShaderKeys() { return g_DeviceRoom.shader_keys; }
 
 void UpdateShaderKeys() {
   const DeviceStateCache& c = Cache();
@@ -61,8 +60,8 @@ void UpdateShaderKeys() {
     }
   }
   int fog = c.fog_enable != 0 ? (c.fog_mode & 0x7FFFFF) : 0;
-  g_shader_keys.vertex_key = t[2] * 8 + t[0] * 128 + l * 24576 + any * 4096 + t[1] * 32 + fog * 512;
-  g_shader_keys.pixel_key = l * 1728 + any * 432 + KindOf(t[0]) * 72 + KindOf(t[1]) * 24 + KindOf(t[2]) * 8;
+  g_DeviceRoom.shader_keys.vertex_key = t[2] * 8 + t[0] * 128 + l * 24576 + any * 4096 + t[1] * 32 + fog * 512;
+  g_DeviceRoom.shader_keys.pixel_key = l * 1728 + any * 432 + KindOf(t[0]) * 72 + KindOf(t[1]) * 24 + KindOf(t[2]) * 8;
 }
 
 void UpdateLightingConstants() {

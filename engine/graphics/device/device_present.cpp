@@ -1,7 +1,7 @@
 // device_present.cpp -- presenting the back buffer through the device's swap chain.
 #include "engine/graphics/present.h"
 
-#include "engine/core/layered_image.h"
+#include "engine/graphics/layered_image.h"
 #include "engine/core/window_helpers.h"
 #include "engine/graphics/device/device_record.h"
 #include "engine/graphics/device/vertex_batch.h"
@@ -18,7 +18,7 @@ using namespace platform;
 
 int PresentDeviceScreen(const RECT* window_rect, const RECT& mapped, RECT source, RECT destination, bool emulating) {
   GraphicsState& s = g_GraphicsState;
-  DeviceRecord& r = g_DeviceRecord;
+  DeviceRecord& r = g_DeviceRoom.device;
   FlushVertexBatch();
   EndDeviceScene();
   // A layered window takes the back buffer as an image.

@@ -1,8 +1,11 @@
-// device_record.h -- what graphics keeps of the device: its objects, capabilities and chosen formats.
+// device_record.h -- the device room's state in one record: the device's objects, capabilities and formats, the
+// states set on it, the vertex batch and the open target lock.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/graphics/device/device_state_cache.h"
+#include "engine/graphics/device/vertex_batch.h"
 #include "platform/d3d9/d3d9.h"
 
 namespace tervalo {
@@ -40,9 +43,25 @@ struct DeviceRecord {
   platform::IDirect3DVertexDeclaration9* declarations[VERTEX_DECLARATION_COUNT];
 };
 
-extern DeviceRecord g_DeviceRecord;
+// A draw target's pixels read back: the surface whose LockRect is open and its system-memory copy.
+struct TargetLock {
+  platform::IDirect3DSurface9* locked;
+  platform::IDirect3DSurface9* copy;  // released on unlock
+};
 
-inline platform::IDirect3DDevice9* Device() { return g_DeviceRecord.device; }
+// Everything the device room keeps between calls. The shader table is not here: it is one of the engine's
+// handle tables, kept (with the pack its shaders are read from) by shaders.cpp.
+struct DeviceRoomState {
+  DeviceRecord device;
+  DeviceStateCache states;  // what is set on the device now, so a draw sets only what changes
+  ShaderKeys shader_keys;
+  VertexBatch batch;
+  TargetLock target_lock;
+};
+
+extern DeviceRoomState g_DeviceRoom;
+
+inline platform::IDirect3DDevice9* Device() { return g_DeviceRoom.device.device; }
 
 // Releases a device object held in a field and clears the field.
 template <typename T>

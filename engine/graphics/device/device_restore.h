@@ -8,7 +8,6 @@ namespace tervalo {
 using GraphReloadCallback = int (*)();
 
 int InstallGraphReloadCallback(GraphReloadCallback callback);
-int HasGraphReloadCallback();
 int RunGraphReload();
 // The number of file loads it made (pieces of one file share one load).
 int ReloadGraphsFromFiles();

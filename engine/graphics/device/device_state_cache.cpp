@@ -11,11 +11,10 @@ namespace tervalo {
 
 using namespace platform;
 
-DeviceStateCache g_DeviceStateCache = {};
 
 namespace {
 
-DeviceStateCache& Cache() { return g_DeviceStateCache; }
+DeviceStateCache& Cache() { return g_DeviceRoom.states; }
 
 bool Unchanged(int cached, int value) { return cached == value && Cache().resend == 0; }
 

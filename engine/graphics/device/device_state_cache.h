@@ -63,7 +63,6 @@ struct DeviceStateCache {
   int user_constants_loaded;
 };
 
-extern DeviceStateCache g_DeviceStateCache;
 
 int SetDeviceTextureFilter(int mode);
 int SetDeviceMaxAnisotropy(int n);

@@ -17,7 +17,7 @@ namespace {
 
 // A new device starts with its own stage states: what the cache held of the old one no longer holds.
 void ForgetStageStates() {
-  DeviceStateCache& c = g_DeviceStateCache;
+  DeviceStateCache& c = g_DeviceRoom.states;
   c.stages_in_use = 0;
   for (TextureStageRecord& stage : c.stages) {
     stage = TextureStageRecord{};
@@ -30,7 +30,7 @@ void ForgetStageStates() {
   }
 }
 
-DeviceStateCache& Cache() { return g_DeviceStateCache; }
+DeviceStateCache& Cache() { return g_DeviceRoom.states; }
 
 DWORD FloatBits(float f) {
   DWORD bits;
@@ -65,7 +65,7 @@ int ResetDeviceShaderStates() {
   for (int s = 0; s < 4; ++s) {
     d->SetTextureStageState(s, D3DTSS_TEXCOORDINDEX, indices[s]);
     c.stages[s].texcoord_index = indices[s];
-    if (g_DeviceRecord.temp_arg_supported != 0) {
+    if (g_DeviceRoom.device.temp_arg_supported != 0) {
       d->SetTextureStageState(s, D3DTSS_RESULTARG, D3DTA_CURRENT);
       c.stages[s].result_to_temp = 0;
     }
@@ -142,7 +142,7 @@ int InitDeviceStates() {
   c.texture_factor = 0;
   c.source_blend = c.destination_blend = c.blend_op = 0;
   ForgetStageStates();
-  c.render_target = g_DeviceRecord.back_buffer;
+  c.render_target = g_DeviceRoom.device.back_buffer;
   c.viewport = D3DVIEWPORT9{0, 0, static_cast<DWORD>(g_GraphicsState.screen_width),
                             static_cast<DWORD>(g_GraphicsState.screen_height), 0.0f, 1.0f};
   c.transition_param = -1;
@@ -174,17 +174,17 @@ int InitDeviceStates() {
   c.draw_texture = nullptr;
   c.blend_texture = nullptr;
   c.in_scene = 0;
-  g_VertexBatch.vertex_color = ComputeVertexColor();
+  g_DeviceRoom.batch.vertex_color = ComputeVertexColor();
 
   ReapplyBaseDeviceStates();
   BeginDeviceScene();
   SetupDrawStates(nullptr, nullptr, 0);
   if (c.blend_dirty != 0 || c.texture_dirty != 0) ApplyBlendStates(1, nullptr, 0);
   // One point at the origin leaves the pipeline primed with the plain layout.
-  int saved_kind = g_VertexBatch.format_kind;
+  int saved_kind = g_DeviceRoom.batch.format_kind;
   FlushVertexBatch();
-  g_VertexBatch.format_kind = VERTEX_FORMAT_PLAIN;
-  g_VertexBatch.write = g_VertexBatch.buffers[VERTEX_FORMAT_PLAIN];
+  g_DeviceRoom.batch.format_kind = VERTEX_FORMAT_PLAIN;
+  g_DeviceRoom.batch.write = g_DeviceRoom.batch.buffers[VERTEX_FORMAT_PLAIN];
   auto* v = reinterpret_cast<PlainVertex*>(AppendToVertexBatch(1, D3DPT_POINTLIST));
   v->x = 0.0f;
   v->y = 0.0f;
@@ -203,8 +203,8 @@ int ReapplyDeviceStates() {
   c.resend = 1;
   c.draw_texture = nullptr;
   ForgetStageStates();
-  g_VertexBatch.count = 0;
-  g_VertexBatch.write = g_VertexBatch.buffers[g_VertexBatch.format_kind];
+  g_DeviceRoom.batch.count = 0;
+  g_DeviceRoom.batch.write = g_DeviceRoom.batch.buffers[g_DeviceRoom.batch.format_kind];
   SetDeviceBlendMode(c.blend_mode, c.texture_alpha, c.alpha_test);
   SetDeviceCullMode(c.cull_mode);
   SetDeviceTextureFilter(c.filter_mode);

@@ -18,11 +18,6 @@ using namespace platform;
 
 namespace {
 
-struct TargetLock {
-  IDirect3DSurface9* locked;  // the surface whose LockRect is open
-  IDirect3DSurface9* copy;    // the system-memory copy, released on unlock
-};
-TargetLock g_lock = {};
 
 void CloseScene() {
   FlushVertexBatch();
@@ -36,11 +31,11 @@ IDirect3DSurface9* DeviceTargetSurface() {
   if (record != nullptr && IsHardwareStore(record->store) && record->draw_tile_count > 0) {
     return record->draw_tiles[0].tile->surface;
   }
-  return g_DeviceRecord.sub_back_buffer != nullptr ? g_DeviceRecord.sub_back_buffer : g_DeviceRecord.back_buffer;
+  return g_DeviceRoom.device.sub_back_buffer != nullptr ? g_DeviceRoom.device.sub_back_buffer : g_DeviceRoom.device.back_buffer;
 }
 
 int SelectDeviceDrawTarget(const GraphRecord* record) {
-  DeviceStateCache& c = g_DeviceStateCache;
+  DeviceStateCache& c = g_DeviceRoom.states;
   if (Device() == nullptr) return 0;
   CloseScene();
   if (c.draw_texture != nullptr || c.resend != 0) {
@@ -51,7 +46,7 @@ int SelectDeviceDrawTarget(const GraphRecord* record) {
   if (record != nullptr && record->draw_tile_count > 0) {
     surface = record->draw_tiles[0].tile->surface;
   } else {
-    surface = g_DeviceRecord.sub_back_buffer != nullptr ? g_DeviceRecord.sub_back_buffer : g_DeviceRecord.back_buffer;
+    surface = g_DeviceRoom.device.sub_back_buffer != nullptr ? g_DeviceRoom.device.sub_back_buffer : g_DeviceRoom.device.back_buffer;
   }
   return SetDeviceRenderTarget(surface);
 }
@@ -69,7 +64,7 @@ int ClearDeviceDrawTarget(const RECT* rect) {
   D3DRECT area{};
   if (rect != nullptr) area = D3DRECT{rect->left, rect->top, rect->right, rect->bottom};
   d->Clear(rect != nullptr ? 1 : 0, rect != nullptr ? &area : nullptr, D3DCLEAR_TARGET, color, 1.0f, 0);
-  if (g_DeviceRecord.depth_surface != nullptr) {
+  if (g_DeviceRoom.device.depth_surface != nullptr) {
     d->Clear(rect != nullptr ? 1 : 0, rect != nullptr ? &area : nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
   }
   const RECT& a = g_DrawState.draw_area;
@@ -79,7 +74,7 @@ int ClearDeviceDrawTarget(const RECT* rect) {
 
 int LockDeviceDrawTarget(const RECT* rect, GraphImage* image) {
   IDirect3DDevice9* d = Device();
-  if (d == nullptr || g_lock.locked != nullptr) return -1;
+  if (d == nullptr || g_DeviceRoom.target_lock.locked != nullptr) return -1;
   CloseScene();
   IDirect3DSurface9* surface = DeviceTargetSurface();
   if (surface == nullptr) return -1;
@@ -90,9 +85,9 @@ int LockDeviceDrawTarget(const RECT* rect, GraphImage* image) {
   int width = rect->right - rect->left;
   int height = rect->bottom - rect->top;
   D3DLOCKED_RECT locked{};
-  bool direct = g_DeviceRecord.direct_back_buffer_lock != 0 && SUCCEEDED(surface->LockRect(&locked, rect, D3DLOCK_READONLY));
+  bool direct = g_DeviceRoom.device.direct_back_buffer_lock != 0 && SUCCEEDED(surface->LockRect(&locked, rect, D3DLOCK_READONLY));
   if (direct) {
-    g_lock = TargetLock{surface, nullptr};
+    g_DeviceRoom.target_lock = TargetLock{surface, nullptr};
   } else {
     IDirect3DSurface9* target = nullptr;
     if (FAILED(d->CreateRenderTarget(width, height, desc.Format, D3DMULTISAMPLE_NONE, 0, 0, &target, nullptr))) {
@@ -113,7 +108,7 @@ int LockDeviceDrawTarget(const RECT* rect, GraphImage* image) {
       copy->Release();
       return -1;
     }
-    g_lock = TargetLock{copy, copy};
+    g_DeviceRoom.target_lock = TargetLock{copy, copy};
   }
   *image = GraphImage{};
   image->layout = *layout;
@@ -126,10 +121,10 @@ int LockDeviceDrawTarget(const RECT* rect, GraphImage* image) {
 }
 
 int UnlockDeviceDrawTarget() {
-  if (g_lock.locked == nullptr) return 0;
-  g_lock.locked->UnlockRect();
-  if (g_lock.copy != nullptr) g_lock.copy->Release();
-  g_lock = TargetLock{};
+  if (g_DeviceRoom.target_lock.locked == nullptr) return 0;
+  g_DeviceRoom.target_lock.locked->UnlockRect();
+  if (g_DeviceRoom.target_lock.copy != nullptr) g_DeviceRoom.target_lock.copy->Release();
+  g_DeviceRoom.target_lock = TargetLock{};
   return 0;
 }
 

@@ -28,7 +28,7 @@ struct QuadPlacement {
 };
 
 void ClampCorner(QuadCorner* c, const QuadPlacement& p, const GraphTextureTile& tile) {
-  const VertexBatch& b = g_VertexBatch;
+  const VertexBatch& b = g_DeviceRoom.batch;
   float x = std::clamp(c->x, p.left, p.right);
   float y = std::clamp(c->y, p.top, p.bottom);
   if (x != c->x) {
@@ -47,7 +47,7 @@ void ClampCorner(QuadCorner* c, const QuadPlacement& p, const GraphTextureTile& 
 
 void BindTileTexture(IDirect3DTexture9* texture) {
   SetDeviceDrawTexture(texture);
-  if (g_DeviceStateCache.blend_dirty != 0 || g_DeviceStateCache.texture_dirty != 0) ApplyBlendStates(1, nullptr, 0);
+  if (g_DeviceRoom.states.blend_dirty != 0 || g_DeviceRoom.states.texture_dirty != 0) ApplyBlendStates(1, nullptr, 0);
 }
 
 template <typename Vertex>
@@ -72,7 +72,7 @@ void WriteQuad(Vertex* v, const QuadCorner corners[4], uint32_t color, float z) 
 
 void QueueTiles(const GraphRecord* record, const QuadPlacement& p) {
   const DrawState& s = g_DrawState;
-  const VertexBatch& b = g_VertexBatch;
+  const VertexBatch& b = g_DeviceRoom.batch;
   for (int i = 0; i < record->draw_tile_count; ++i) {
     const GraphDrawTile& tile = record->draw_tiles[i];
     BindTileTexture(tile.tile->texture);
@@ -89,7 +89,7 @@ void QueueTiles(const GraphRecord* record, const QuadPlacement& p) {
       if (p.clip) ClampCorner(&corners[k], p, *tile.tile);
     }
     uint8_t* at = AppendToVertexBatch(6, D3DPT_TRIANGLELIST);
-    if (g_VertexBatch.format_kind == VERTEX_FORMAT_BLEND) {
+    if (g_DeviceRoom.batch.format_kind == VERTEX_FORMAT_BLEND) {
       WriteQuad(reinterpret_cast<BlendVertex*>(at), corners, b.vertex_color, s.vertex_depth_2d);
     } else {
       WriteQuad(reinterpret_cast<TexturedVertex*>(at), corners, b.vertex_color, s.vertex_depth_2d);
@@ -110,7 +110,7 @@ IDirect3DTexture9* FirstTexture(const GraphRecord* record) {
 }
 
 bool CanQueueTextured() {
-  int kind = g_VertexBatch.format_kind;
+  int kind = g_DeviceRoom.batch.format_kind;
   return kind == VERTEX_FORMAT_TEXTURED || kind == VERTEX_FORMAT_BLEND;
 }
 
@@ -120,7 +120,7 @@ uint32_t BoxColor(uint32_t color) {
   int g = 0;
   int b = 0;
   UnpackScreenColor(color, &r, &g, &b);
-  uint32_t vc = g_VertexBatch.vertex_color;
+  uint32_t vc = g_DeviceRoom.batch.vertex_color;
   uint32_t red = ((vc >> 16) & 0xFF) * static_cast<uint32_t>(r) / 255;
   uint32_t green = ((vc >> 8) & 0xFF) * static_cast<uint32_t>(g) / 255;
   uint32_t blue = (vc & 0xFF) * static_cast<uint32_t>(b) / 255;
@@ -129,12 +129,12 @@ uint32_t BoxColor(uint32_t color) {
 
 void PrepareBox() {
   BeginDeviceScene();
-  if (g_DeviceStateCache.draw_texture != nullptr) {
+  if (g_DeviceRoom.states.draw_texture != nullptr) {
     FlushVertexBatch();
     SetDeviceDrawTexture(nullptr);
   }
   SetupDrawStates(nullptr, nullptr, DRAW_SETUP_FORCE_TINT);
-  if (g_DeviceStateCache.blend_dirty != 0 || g_DeviceStateCache.texture_dirty != 0) ApplyBlendStates(1, nullptr, 0);
+  if (g_DeviceRoom.states.blend_dirty != 0 || g_DeviceRoom.states.texture_dirty != 0) ApplyBlendStates(1, nullptr, 0);
 }
 
 void WriteBar(PlainVertex* v, float left, float top, float right, float bottom, uint32_t color, float z,

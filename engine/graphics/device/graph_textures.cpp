@@ -68,7 +68,7 @@ bool PlanTiles(const GraphFormatRequest& request, int width, int height, TilePla
     }
     y += heights[j];
   }
-  if ((g_DeviceRecord.caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) != 0 && !SplitIntoSquares(plan)) return false;
+  if ((g_DeviceRoom.device.caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) != 0 && !SplitIntoSquares(plan)) return false;
   for (int i = 0; i < plan->count; ++i) {
     GraphTextureTile& t = plan->tiles[i];
     t.width = std::min(width - t.x, t.texture_width);
@@ -90,7 +90,7 @@ void ClearLevels(IDirect3DTexture9* texture, int levels, int rows) {
 int MakeTileTextures(GraphOriginalImage* store, GraphTextureTile* tile, D3DFORMAT format) {
   IDirect3DDevice9* d = Device();
   const GraphFormatRequest& r = store->request;
-  if (g_DeviceRecord.device_ex != nullptr) store->request.system_copy = 1;
+  if (g_DeviceRoom.device.device_ex != nullptr) store->request.system_copy = 1;
   bool drawable = r.drawable != 0;
   bool staged = !drawable && r.system_copy != 0;
   D3DPOOL pool = (drawable || r.system_copy != 0) ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
@@ -181,7 +181,7 @@ int SetupHardwareStore(GraphRecord* record, const GraphFormatRequest& request, i
 int CreateGraphTextures(GraphOriginalImage* store) {
   if (Device() == nullptr) return -1;
   if (!IsHardwareStore(store)) return 0;
-  D3DFORMAT format = g_DeviceRecord.formats[store->format_index];
+  D3DFORMAT format = g_DeviceRoom.device.formats[store->format_index];
   if (format == D3DFMT_UNKNOWN) {
     WriteLogText("指定のフォーマットで作成できるテクスチャフォーマットがありませんでした\n");
     return -1;

@@ -22,14 +22,13 @@ struct Point {
 
 constexpr int kMeshSide = 8;
 constexpr int kMaxIndices = 1000;
-TexturedVertex g_mesh[kMeshSide * kMeshSide];
 
 double Cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 Point Sub(Point a, Point b) { return Point{a.x - b.x, a.y - b.y}; }
 
 void BindTile(const GraphTextureTile* tile) {
   SetDeviceDrawTexture(tile->texture);
-  if (g_DeviceStateCache.blend_dirty != 0 || g_DeviceStateCache.texture_dirty != 0) ApplyBlendStates(1, nullptr, 0);
+  if (g_DeviceRoom.states.blend_dirty != 0 || g_DeviceRoom.states.texture_dirty != 0) ApplyBlendStates(1, nullptr, 0);
 }
 
 bool IsParallelogram(const Point q[4]) {
@@ -54,8 +53,8 @@ void InsetUv(const GraphDrawTile& tile, float* u0, float* u1, float* v0, float* 
 
 void QueueGraphQuadMesh(const Point q[4], const GraphDrawTile& tile) {
   BindTile(tile.tile);
-  if (g_VertexBatch.format_kind != VERTEX_FORMAT_TEXTURED) return;
-  uint32_t color = g_VertexBatch.vertex_color;
+  if (g_DeviceRoom.batch.format_kind != VERTEX_FORMAT_TEXTURED) return;
+  uint32_t color = g_DeviceRoom.batch.vertex_color;
   float z = g_DrawState.vertex_depth_2d;
   if (IsParallelogram(q)) {
     static constexpr int kOrder[6] = {0, 1, 2, 3, 2, 1};
@@ -81,13 +80,14 @@ void QueueGraphQuadMesh(const Point q[4], const GraphDrawTile& tile) {
   float v0 = 0;
   float v1 = 0;
   InsetUv(tile, &u0, &u1, &v0, &v1);
+  TexturedVertex mesh[kMeshSide * kMeshSide] = {};
   for (int r = 0; r < kMeshSide; ++r) {
     double t = r / 7.0;
     Point left{q[0].x + (q[2].x - q[0].x) * t, q[0].y + (q[2].y - q[0].y) * t};
     Point right{q[1].x + (q[3].x - q[1].x) * t, q[1].y + (q[3].y - q[1].y) * t};
     for (int c = 0; c < kMeshSide; ++c) {
       double s = c / 7.0;
-      TexturedVertex& m = g_mesh[r * kMeshSide + c];
+      TexturedVertex& m = mesh[r * kMeshSide + c];
       m.x = static_cast<float>(left.x + (right.x - left.x) * s);
       m.y = static_cast<float>(left.y + (right.y - left.y) * s);
       m.z = z;
@@ -97,13 +97,13 @@ void QueueGraphQuadMesh(const Point q[4], const GraphDrawTile& tile) {
       m.v = v0 + (v1 - v0) * static_cast<float>(t);
     }
   }
-  DrawGridStrips(kMeshSide, g_mesh, kMeshSide);
+  DrawGridStrips(kMeshSide, mesh, kMeshSide);
 }
 
 void SetFvf(uint32_t fvf) {
-  if (g_DeviceStateCache.fvf == fvf) return;
+  if (g_DeviceRoom.states.fvf == fvf) return;
   Device()->SetFVF(fvf);
-  g_DeviceStateCache.fvf = fvf;
+  g_DeviceRoom.states.fvf = fvf;
 }
 
 void DrawStrip(const uint16_t* indices, int count, int vertex_count, const TexturedVertex* vertices) {
@@ -200,12 +200,12 @@ int DrawGraphQuadAffine(const GraphRecord* record, int tlx, int tly, int trx, in
   const Point tr{static_cast<double>(trx), static_cast<double>(try_)};
   const Point bl{static_cast<double>(blx), static_cast<double>(bly)};
   const Point br{static_cast<double>(brx), static_cast<double>(bry)};
-  const VertexBatch& b = g_VertexBatch;
+  const VertexBatch& b = g_DeviceRoom.batch;
   const DrawState& s = g_DrawState;
   for (int i = 0; i < record->draw_tile_count; ++i) {
     const GraphDrawTile& tile = record->draw_tiles[i];
     BindTile(tile.tile);
-    bool blend = g_VertexBatch.format_kind == VERTEX_FORMAT_BLEND;
+    bool blend = g_DeviceRoom.batch.format_kind == VERTEX_FORMAT_BLEND;
     BlendVertex v[4];
     Point p[4];
     for (int k = 0; k < 4; ++k) {

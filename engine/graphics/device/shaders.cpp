@@ -82,7 +82,7 @@ int FailPack() {
   return 0;
 }
 
-bool ShadersReachDevice() { return g_DeviceStateCache.shaders_in_use != 0 && Device() != nullptr; }
+bool ShadersReachDevice() { return g_DeviceRoom.states.shaders_in_use != 0 && Device() != nullptr; }
 
 ShaderRecord* LookupShader(int shader) { return LookupHandle(g_shader_table, shader); }
 
@@ -132,10 +132,10 @@ const uint8_t* GetShaderVariantCode(int pixel, int variant, int* size) {
 
 int SetupShaders() {
   ReleaseBuiltInShaders();
-  DeviceStateCache& c = g_DeviceStateCache;
+  DeviceStateCache& c = g_DeviceRoom.states;
   c.shaders_in_use = 0;
   IDirect3DDevice9* d = Device();
-  if (d != nullptr && g_DeviceRecord.vertex_shader_2 != 0 && g_DeviceRecord.pixel_shader_2 != 0) {
+  if (d != nullptr && g_DeviceRoom.device.vertex_shader_2 != 0 && g_DeviceRoom.device.pixel_shader_2 != 0) {
     c.shaders_in_use = 1;
     if (LoadShaderPack() == 0) {
       WriteLogText("シェーダーコードを展開するメモリ領域の確保に失敗しました\n");
@@ -158,7 +158,7 @@ int SetupShaders() {
 }
 
 int ReleaseBuiltInShaders() {
-  DeviceStateCache& c = g_DeviceStateCache;
+  DeviceStateCache& c = g_DeviceRoom.states;
   if (Device() != nullptr) {
     Device()->SetVertexShader(nullptr);
     Device()->SetPixelShader(nullptr);
@@ -220,7 +220,7 @@ void CreateUserShaderObjects() {
 }
 
 int SwitchShaderConstantSet(int user) {
-  DeviceStateCache& c = g_DeviceStateCache;
+  DeviceStateCache& c = g_DeviceRoom.states;
   if (!ShadersReachDevice() || user == c.user_constants_loaded) return 0;
   // No operation fills user constant ranges, so switching to them sends nothing.
   if (user == 0) {
@@ -239,7 +239,7 @@ int SetShaderConstants(float (&mirror)[Registers][4], HRESULT (IDirect3DDevice9:
                        int count, int first, const float* values) {
   if (first < 0 || count <= 0 || first + count > static_cast<int>(Registers)) return -1;
   if (ShadersReachDevice()) {
-    if (g_DeviceStateCache.user_constants_loaded != 0) SwitchShaderConstantSet(0);
+    if (g_DeviceRoom.states.user_constants_loaded != 0) SwitchShaderConstantSet(0);
     (Device()->*send)(first, values, count);
   }
   std::memcpy(&mirror[first][0], values, sizeof(float) * 4 * count);
@@ -249,12 +249,12 @@ int SetShaderConstants(float (&mirror)[Registers][4], HRESULT (IDirect3DDevice9:
 }  // namespace
 
 int SetVertexShaderConstants(int count, int first, const float* values) {
-  return SetShaderConstants(g_DeviceStateCache.vertex_constants, &IDirect3DDevice9::SetVertexShaderConstantF, count,
+  return SetShaderConstants(g_DeviceRoom.states.vertex_constants, &IDirect3DDevice9::SetVertexShaderConstantF, count,
                             first, values);
 }
 
 int SetPixelShaderConstants(int count, int first, const float* values) {
-  return SetShaderConstants(g_DeviceStateCache.pixel_constants, &IDirect3DDevice9::SetPixelShaderConstantF, count,
+  return SetShaderConstants(g_DeviceRoom.states.pixel_constants, &IDirect3DDevice9::SetPixelShaderConstantF, count,
                             first, values);
 }
 

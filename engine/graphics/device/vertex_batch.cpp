@@ -14,15 +14,7 @@ namespace tervalo {
 
 using namespace platform;
 
-VertexBatch g_VertexBatch = {};
-
 namespace {
-
-// 2-D buffers (64,512 and twice 65,536 bytes) and the shared 3-D one.
-alignas(16) uint8_t g_plain_buffer[64512];
-alignas(16) uint8_t g_textured_buffer[65536];
-alignas(16) uint8_t g_blend_buffer[65536];
-alignas(16) uint8_t g_three_d_buffer[65536];
 
 int PrimitiveCount(int type, int count) {
   switch (type) {
@@ -36,11 +28,11 @@ int PrimitiveCount(int type, int count) {
   }
 }
 
-int Kind() { return g_VertexBatch.format_kind + 3 * g_VertexBatch.three_d; }
+int Kind() { return g_DeviceRoom.batch.format_kind + 3 * g_DeviceRoom.batch.three_d; }
 
 void SendBatch() {
-  VertexBatch& b = g_VertexBatch;
-  DeviceStateCache& c = g_DeviceStateCache;
+  VertexBatch& b = g_DeviceRoom.batch;
+  DeviceStateCache& c = g_DeviceRoom.states;
   IDirect3DDevice9* d = Device();
   int kind = Kind();
   uint32_t fvf = kind < 3 ? BATCH_FVF[kind] : (kind == 3 ? 0x042u : 0x142u);
@@ -55,19 +47,19 @@ void SendBatch() {
 }
 
 void RewindBatch() {
-  g_VertexBatch.count = 0;
-  g_VertexBatch.write = g_VertexBatch.buffers[Kind()];
+  g_DeviceRoom.batch.count = 0;
+  g_DeviceRoom.batch.write = g_DeviceRoom.batch.buffers[Kind()];
 }
 
 }  // namespace
 
 void PrefillVertexBatches() {
-  VertexBatch& b = g_VertexBatch;
-  b.buffers[0] = g_plain_buffer;
-  b.buffers[1] = g_textured_buffer;
-  b.buffers[2] = g_blend_buffer;
-  b.buffers[3] = g_three_d_buffer;
-  b.buffers[4] = g_three_d_buffer;
+  VertexBatch& b = g_DeviceRoom.batch;
+  b.buffers[0] = b.plain_storage;
+  b.buffers[1] = b.textured_storage;
+  b.buffers[2] = b.blend_storage;
+  b.buffers[3] = b.three_d_storage;
+  b.buffers[4] = b.three_d_storage;
   b.buffers[5] = nullptr;
   for (int kind = 0; kind < 3; ++kind) {
     for (int i = 0; i < BATCH_CAPACITY[kind]; ++i) {
@@ -84,7 +76,7 @@ void PrefillVertexBatches() {
 }
 
 uint8_t* AppendToVertexBatch(int n, int primitive_type) {
-  VertexBatch& b = g_VertexBatch;
+  VertexBatch& b = g_DeviceRoom.batch;
   int capacity = BATCH_CAPACITY[b.format_kind];
   if (b.three_d != 0 || b.primitive_type != primitive_type || b.count + n >= capacity) {
     if (b.count != 0) SendBatch();
@@ -100,26 +92,26 @@ uint8_t* AppendToVertexBatch(int n, int primitive_type) {
 
 int FlushVertexBatch() {
   if (Device() == nullptr) return -1;
-  VertexBatch& b = g_VertexBatch;
+  VertexBatch& b = g_DeviceRoom.batch;
   if (b.count != 0 && IsQuitRequested() == 0) {
     BeginDeviceScene();
-    if (g_DeviceStateCache.blend_graph_opaque == 0) SendBatch();
+    if (g_DeviceRoom.states.blend_graph_opaque == 0) SendBatch();
   }
   RewindBatch();
   return 0;
 }
 
 int BeginDeviceScene() {
-  DeviceStateCache& c = g_DeviceStateCache;
-  if (g_DeviceRecord.d3d == nullptr || Device() == nullptr || c.in_scene != 0) return 0;
+  DeviceStateCache& c = g_DeviceRoom.states;
+  if (g_DeviceRoom.device.d3d == nullptr || Device() == nullptr || c.in_scene != 0) return 0;
   HRESULT result = Device()->BeginScene();
   c.in_scene = 1;
   return result;
 }
 
 int EndDeviceScene() {
-  DeviceStateCache& c = g_DeviceStateCache;
-  if (g_DeviceRecord.d3d == nullptr || Device() == nullptr || c.in_scene == 0) return 0;
+  DeviceStateCache& c = g_DeviceRoom.states;
+  if (g_DeviceRoom.device.d3d == nullptr || Device() == nullptr || c.in_scene == 0) return 0;
   FlushVertexBatch();
   c.in_scene = 0;
   return Device()->EndScene();
@@ -133,10 +125,10 @@ uint32_t ComputeVertexColor() {
   return (alpha << 24) | (s.draw_tint & 0xFFFFFF);
 }
 
-void RefreshVertexColor() { g_VertexBatch.vertex_color = ComputeVertexColor(); }
+void RefreshVertexColor() { g_DeviceRoom.batch.vertex_color = ComputeVertexColor(); }
 
 void SetupDrawStates(const GraphFormatRequest* request, IDirect3DTexture9* texture, int flags) {
-  DeviceStateCache& c = g_DeviceStateCache;
+  DeviceStateCache& c = g_DeviceRoom.states;
   IDirect3DDevice9* d = Device();
   if (d == nullptr) return;
   const DrawState& s = g_DrawState;

@@ -44,7 +44,12 @@ inline constexpr uint32_t BATCH_FVF[3] = {0x044, 0x144, 0x2C4};
 inline constexpr int BATCH_VERTEX_SIZE[3] = {20, 28, 40};
 
 struct VertexBatch {
-  uint8_t* buffers[6];
+  uint8_t* buffers[6];  // by kind, into the storage below
+  // 2-D buffers (64,512 and twice 65,536 bytes) and the shared 3-D one.
+  alignas(16) uint8_t plain_storage[64512];
+  alignas(16) uint8_t textured_storage[65536];
+  alignas(16) uint8_t blend_storage[65536];
+  alignas(16) uint8_t three_d_storage[65536];
   int three_d;
   int count;
   int format_kind;
@@ -54,7 +59,6 @@ struct VertexBatch {
   uint8_t* write;
 };
 
-extern VertexBatch g_VertexBatch;
 
 // Fills the 2-D buffers' constant parts (z, rhw, second colour) once per device.
 void PrefillVertexBatches();

@@ -40,7 +40,7 @@ bool ClipForImage(RECT* rect, const MEMIMG* image) {
 
 // The viewport is sent again even when the cache holds the same rectangle: the target changed under it.
 void SendDrawAreaViewport() {
-  DeviceStateCache& c = g_DeviceStateCache;
+  DeviceStateCache& c = g_DeviceRoom.states;
   const RECT& a = g_DrawState.draw_area;
   int saved = c.resend;
   c.resend = 1;

@@ -37,7 +37,7 @@ int PowerOfTwoAtLeast(int size) {
 void MakeHardwareMaskScreen(int width, int height) {
   MaskScreenState& m = State();
   IDirect3DDevice9* d = Device();
-  D3DFORMAT color = g_DeviceRecord.formats[DEVICE_FORMAT_RENDER_TARGET];
+  D3DFORMAT color = g_DeviceRoom.device.formats[DEVICE_FORMAT_RENDER_TARGET];
   D3DFORMAT alpha = MaskAlphaFormat();
   if (color == 0) ExitWithFatalError("マスク描画用カラーバッファで使用できるテクスチャフォーマットがありませんでした");
   if (alpha == 0) {
@@ -73,7 +73,7 @@ MEMIMG* TargetImageBehindMask() {
 }
 
 D3DFORMAT MaskAlphaFormat() {
-  const DeviceRecord& r = g_DeviceRecord;
+  const DeviceRecord& r = g_DeviceRoom.device;
   if (r.d3d == nullptr) return 0;
   bool ok = SUCCEEDED(
       r.d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, r.back_buffer_format, 0, D3DRTYPE_TEXTURE, D3DFMT_A8));
@@ -103,7 +103,7 @@ int MakeMaskScreen(int create) {
 void MakeSoftMaskScreen(int width, int height) {
   MaskScreenState& m = State();
   if (IsMemImgValid(&m.soft_screen) != 0) return;
-  if (CreateScreenMemImg(&m.soft_screen, width, height, -1) < 0) {
+  if (CreateScreenMemImg(&m.soft_screen, width, height, GetScreenColorBits()) < 0) {
     ExitWithFatalError("マスク用 MEMIMG の作成に失敗しました");
   }
   m.soft_screen_made = 1;

@@ -48,6 +48,8 @@ struct MaskScreenState {
   platform::IDirect3DSurface9* mask_surface;
 };
 
+// The room's two records: the mask handles are one of the engine's handle tables, which keep their own shape;
+// the mask screen is everything else the room keeps.
 extern MaskTable g_MaskTable;
 extern MaskScreenState g_MaskScreenState;
 

@@ -20,8 +20,8 @@ namespace {
 ModelSystemState& State() { return g_ModelSystemState; }
 
 // Models live on the device only: a question, not an operation of the path's table.
-bool HardwareShaderModel2() { return IsDeviceRendering() && g_DeviceRecord.shader_model_2 != 0; }
-bool BuiltInShadersUsable() { return g_DeviceStateCache.shaders_in_use != 0; }
+bool HardwareShaderModel2() { return IsDeviceRendering() && g_DeviceRoom.device.shader_model_2 != 0; }
+bool BuiltInShadersUsable() { return g_DeviceRoom.states.shaders_in_use != 0; }
 
 void ReleaseGroups(ModelBaseRecord* base) {
   for (int list = 0; list < MODEL_GROUP_LISTS; ++list) {

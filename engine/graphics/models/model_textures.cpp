@@ -88,7 +88,7 @@ int FitToTextureSizes(GraphImage* image) {
   int width = NextPowerOfTwo(image->width);
   int height = NextPowerOfTwo(image->height);
   if (width == image->width && height == image->height) return 0;
-  const DeviceRecord& r = g_DeviceRecord;
+  const DeviceRecord& r = g_DeviceRoom.device;
   if (r.max_texture_width > 0 && width > r.max_texture_width / 2) width = r.max_texture_width / 2;
   if (r.max_texture_height > 0 && height > r.max_texture_height / 2) height = r.max_texture_height / 2;
   GraphImage scaled{};

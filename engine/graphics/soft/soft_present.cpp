@@ -1,7 +1,7 @@
 // soft_present.cpp -- copies the software screen into the main window through GDI, paced to the display.
 #include "engine/graphics/soft/soft_present.h"
 
-#include "engine/core/layered_image.h"
+#include "engine/graphics/layered_image.h"
 #include "engine/core/system_state.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/screen_info.h"
@@ -16,18 +16,10 @@ namespace {
 
 platform::BITMAPINFO ScreenBitmapInfo(const MEMIMG* screen, int width, int height) {
   const ColorLayout* layout = screen->body->layout;
-  platform::BITMAPINFO info{};
-  info.header_size = 40;
   // Rows are as long as the image's pitch, which may be padded past the screen width.
-  info.width = layout->bytes_per_pixel > 0 ? screen->body->pitch / layout->bytes_per_pixel : width;
-  info.height = -height;
-  info.planes = 1;
-  info.bit_count = layout->bits_per_pixel;
-  info.compression = platform::BI_BITFIELDS;
-  info.masks[0] = layout->red_mask;
-  info.masks[1] = layout->green_mask;
-  info.masks[2] = layout->blue_mask;
-  return info;
+  int row_width = layout->bytes_per_pixel > 0 ? screen->body->pitch / layout->bytes_per_pixel : width;
+  return platform::MakeBitfieldsInfo(row_width, -height, layout->bits_per_pixel, layout->red_mask, layout->green_mask,
+                                     layout->blue_mask);
 }
 
 }  // namespace

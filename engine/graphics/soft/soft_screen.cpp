@@ -151,8 +151,8 @@ int ChangeDisplayResolution() {
 
 int CreateSoftwarePrimaryImage() {
   GraphicsState& s = g_GraphicsState;
-  int format = GetScreenColorBits() == 16 ? MEMIMG_FORMAT_RGB565 : MEMIMG_FORMAT_XRGB8888;
-  if (CreateScreenMemImg(&g_SoftScreen.screen, s.screen_width, s.screen_height, format) < 0) {
+  int format = ScreenMemImgFormat(GetScreenColorBits());
+  if (CreateScreenMemImg(&g_SoftScreen.screen, s.screen_width, s.screen_height, GetScreenColorBits()) < 0) {
     ExitWithFatalError("プライマリサーフェス用の MEMIMG の作成に失敗しました\n");
   }
   CreateMemImg(&g_SoftScreen.text_work_image, s.screen_width, s.screen_height, -1, 0, format, 0, 0, 0, nullptr);

@@ -1,6 +1,6 @@
 // layered_image.cpp -- copies the screen image into a 32-bit section (transparent colour -> alpha 0, all else
 // opaque) and hands it to the layered window.
-#include "engine/core/layered_image.h"
+#include "engine/graphics/layered_image.h"
 
 #include "engine/core/system_state.h"
 #include "engine/graphics/draw_state.h"
@@ -23,13 +23,7 @@ bool FitSection(const GraphImage* image, int frame) {
   LayeredWindowState& s = g_LayeredWindowState;
   if (s.dib != nullptr && s.dib_width == image->width && s.dib_height == image->height) return true;
   DeleteLayeredWindowImage();
-  platform::BITMAPINFO info{};
-  info.header_size = 40;
-  info.width = image->width;
-  info.height = -(image->height + frame);
-  info.planes = 1;
-  info.bit_count = 32;
-  info.compression = platform::BI_RGB;
+  platform::BITMAPINFO info = platform::MakeBitmapInfo(image->width, -(image->height + frame), 32, platform::BI_RGB);
   void* bits = nullptr;
   s.dib = platform::CreateDIBSection(nullptr, &info, platform::DIB_RGB_COLORS, &bits);
   if (s.dib == nullptr) return false;
