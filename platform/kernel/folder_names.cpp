@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/kernel/files.h"
@@ -49,8 +50,16 @@ bool ListFolder(const std::string& folder, std::vector<std::string>* names) {
   return true;
 }
 
-// The folder's names, from the kept listing when it still holds; false when the folder cannot be read.
-bool FolderNames(const std::string& folder, std::vector<std::string>* names) {
+// The first of `names` equal to `name` ignoring ASCII case, or null.
+const std::string* MatchNoCase(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& entry : names)
+    if (EqualNoCaseAscii(entry.c_str(), name.c_str())) return &entry;
+  return nullptr;
+}
+
+// Sets `entry` to the folder's name matching `name` (left empty when none matches), searching the kept
+// listing in place while it still holds; false when the folder cannot be read.
+bool FindEntryNoCase(const std::string& folder, const std::string& name, std::string* entry) {
   timespec before{};
   clock_gettime(CLOCK_REALTIME, &before);
   struct stat now{};
@@ -59,12 +68,14 @@ bool FolderNames(const std::string& folder, std::vector<std::string>* names) {
     std::lock_guard<std::mutex> lock(g_mutex);
     for (const Listing& kept : g_kept) {
       if (SameFolder(kept, folder, now)) {
-        *names = kept.names;
+        if (const std::string* match = MatchNoCase(kept.names, name)) *entry = *match;
         return true;
       }
     }
   }
-  if (!ListFolder(folder, names)) return false;
+  std::vector<std::string> names;
+  if (!ListFolder(folder, &names)) return false;
+  if (const std::string* match = MatchNoCase(names, name)) *entry = *match;
   int64_t settled = Ns(before) - kSettledNs;
   if (Ns(now.st_mtim) < settled && Ns(now.st_ctim) < settled) {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -75,7 +86,7 @@ bool FolderNames(const std::string& folder, std::vector<std::string>* names) {
     slot.inode = now.st_ino;
     slot.modified = now.st_mtim;
     slot.changed = now.st_ctim;
-    slot.names = *names;
+    slot.names = std::move(names);
   }
   return true;
 }
@@ -88,16 +99,12 @@ int FindNameInFolderNoCase(const char* folder, const char* name, char* found, in
   if (folder == nullptr || name == nullptr || found == nullptr || found_size <= 0) return 0;
   if (!EngineToSystemPath(folder, &system_folder) || !EngineToSystemPath(name, &system_name)) return 0;
   if (system_folder.empty()) system_folder.assign(1, '/');
-  std::vector<std::string> names;
-  if (!FolderNames(system_folder, &names)) return 0;
-  for (const std::string& entry : names) {
-    if (!EqualNoCaseAscii(entry.c_str(), system_name.c_str())) continue;
-    std::string engine;
-    if (!SystemToEngineText(entry.c_str(), &engine) || engine.size() >= static_cast<size_t>(found_size)) return 0;
-    std::memcpy(found, engine.c_str(), engine.size() + 1);
-    return 1;
-  }
-  return 0;
+  std::string entry;
+  if (!FindEntryNoCase(system_folder, system_name, &entry) || entry.empty()) return 0;
+  std::string engine;
+  if (!SystemToEngineText(entry.c_str(), &engine) || engine.size() >= static_cast<size_t>(found_size)) return 0;
+  std::memcpy(found, engine.c_str(), engine.size() + 1);
+  return 1;
 }
 
 }  // namespace tervalo::platform

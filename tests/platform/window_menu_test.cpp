@@ -11,6 +11,7 @@
 #include "platform/window/region.h"
 #include "platform/window/tool_bar.h"
 #include "platform/window/window.h"
+#include "tests/platform/headless_window_test.h"
 
 using namespace tervalo::platform;
 
@@ -20,22 +21,9 @@ LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-class WindowMenuTest : public ::testing::Test {
+class WindowMenuTest : public tervalo::platform::testing::HeadlessWindowTest {
  protected:
-  void SetUp() override {
-    SetBackend(Backend::Headless);
-    WNDCLASSEXA window_class{0, PlainProc, "menu test"};
-    ASSERT_EQ(RegisterClassExA(&window_class), 1);
-    window_ = CreateWindowExA(0, "menu test", "title", WS_POPUP, 0, 0, 320, 200);
-    ASSERT_NE(window_, nullptr);
-  }
-  void TearDown() override {
-    DestroyWindow(window_);
-    MSG left{};
-    while (PeekMessageA(&left, nullptr, PM_REMOVE) != 0) {
-    }
-    UnregisterClassA("menu test");
-  }
+  void SetUp() override { OpenWindow(PlainProc, "menu test", 0, 0, 320, 200); }
   // The one WM_COMMAND waiting, as its wParam; -1 when the queue holds none.
   static long long TakeCommand() {
     MSG message{};
@@ -51,7 +39,6 @@ class WindowMenuTest : public ::testing::Test {
     info.cch = size;
     return info;
   }
-  HWND window_ = nullptr;
 };
 
 TEST_F(WindowMenuTest, ItemsAreReadByPositionAndByIdWithTheirStatesAndSubMenus) {

@@ -10,6 +10,7 @@
 #include "platform/window/display.h"
 #include "platform/window/drop_files.h"
 #include "platform/window/window.h"
+#include "tests/platform/headless_window_test.h"
 
 using namespace tervalo::platform;
 
@@ -22,24 +23,12 @@ LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-class WindowQueueTest : public ::testing::Test {
+class WindowQueueTest : public tervalo::platform::testing::HeadlessWindowTest {
  protected:
   void SetUp() override {
-    SetBackend(Backend::Headless);
     g_received.clear();
-    WNDCLASSEXA window_class{0, RecordingProc, "queue test"};
-    ASSERT_EQ(RegisterClassExA(&window_class), 1);
-    window_ = CreateWindowExA(0, "queue test", "title", WS_POPUP, 10, 20, 300, 200);
-    ASSERT_NE(window_, nullptr);
+    OpenWindow(RecordingProc, "queue test", 10, 20, 300, 200);
   }
-  void TearDown() override {
-    DestroyWindow(window_);
-    MSG left{};
-    while (PeekMessageA(&left, nullptr, PM_REMOVE) != 0) {
-    }
-    UnregisterClassA("queue test");
-  }
-  HWND window_ = nullptr;
 };
 
 TEST_F(WindowQueueTest, CreationSendsCreateAndKeepsThePlacement) {
