@@ -1,5 +1,6 @@
-// startup_bench.cpp -- time from exec to the first presented frame of Tumblewick, headless and (with a display)
-// in a real window beside a bare SDL2 window's (bench/peers), starts interleaved; with each step's share.
+// startup_bench.cpp -- time from exec to the first presented frame of Tumblewick (its probe, bench/peers),
+// headless and (with a display) in a real window beside a bare SDL2 window's, starts interleaved; with each
+// step's share.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -11,51 +12,18 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/game_run.h"
-#include "engine/core/startup_steps.h"
-#include "game/game_session.h"
-#include "platform/gdi/screen_output.h"
 
 namespace {
 
 constexpr int kStarts = 10;
-constexpr const char* kChildFlag = "--startup-child";
-constexpr const char* kMainStep = "exec to main (libraries, static data)";
-constexpr const char* kFirstFrameStep = "game's first frame (loading, drawing, present)";
 
 int64_t MonotonicNs() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
-}
-
-// The child: plays the game, in the scratch folder it inherits, until the first frame is presented; then
-// prints the time since the parent's exec (wall and this process's CPU, milliseconds), each start-up step's
-// end (milliseconds since the exec, then its name) and leaves at once.
-[[noreturn]] void RunChild(int64_t exec_ns) {
-  tervalo::MarkStartupStep(kMainStep);
-  std::thread watcher([exec_ns] {
-    while (tervalo::platform::GetPresentCount() == 0) {
-      timespec pause{0, 100000};
-      nanosleep(&pause, nullptr);
-    }
-    int64_t now = MonotonicNs();
-    std::printf("%.3f %.3f\n", static_cast<double>(now - exec_ns) * 1e-6,
-                bench::CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID));
-    const tervalo::StartupStepLog& log = tervalo::g_StartupSteps;
-    for (int i = 0; i < log.count; ++i)
-      std::printf("%.3f %s\n", static_cast<double>(log.steps[i].end_ns - exec_ns) * 1e-6, log.steps[i].name);
-    std::printf("%.3f %s\n", static_cast<double>(now - exec_ns) * 1e-6, kFirstFrameStep);
-    std::fflush(stdout);
-    _exit(0);
-  });
-  watcher.detach();
-  tumblewick::RunTumblewick();
-  std::fprintf(stderr, "startup_bench: the game ended before presenting a frame\n");
-  _exit(1);
 }
 
 struct Start {
@@ -64,19 +32,21 @@ struct Start {
   std::vector<std::pair<std::string, double>> step_ends;  // milliseconds since exec
 };
 
-// The bare SDL2 program built beside this bench.
-std::string PeerPath() {
+// A program built beside this bench: the game's probe (peers/tumblewick_probe.cpp) or the bare SDL2 window.
+std::string BesideThisBench(const char* name) {
   char self[4096] = {};
   ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-  return path.substr(0, path.rfind('/') + 1) + "bare_sdl_window";
+  return path.substr(0, path.rfind('/') + 1) + name;
 }
 
-// Starts the game on `backend` (or the bare peer); false when it did not report.
+// Starts the game on `backend` (or the bare peer); false when it did not report. Both are programs of their
+// own, each linked as it ships, so neither start pays for this bench's libraries.
 bool StartOnce(const char* backend, bool peer, Start* start) {
   int out[2];
   if (pipe(out) != 0) return false;
-  std::string peer_path = PeerPath();
+  const char* name = peer ? "bare_sdl_window" : "tumblewick_probe";
+  std::string path = BesideThisBench(name);
   int64_t exec_ns = MonotonicNs();
   pid_t pid = fork();
   if (pid == 0) {
@@ -85,11 +55,7 @@ bool StartOnce(const char* backend, bool peer, Start* start) {
     close(out[1]);
     setenv("TERVALO_PLATFORM", backend, 1);
     std::string stamp = std::to_string(exec_ns);
-    if (peer) {
-      execl(peer_path.c_str(), "bare_sdl_window", stamp.c_str(), static_cast<char*>(nullptr));
-    } else {
-      execl("/proc/self/exe", "startup_bench", kChildFlag, stamp.c_str(), static_cast<char*>(nullptr));
-    }
+    execl(path.c_str(), name, stamp.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);
@@ -199,14 +165,14 @@ void BM_StartupWindow(benchmark::State& state) {
   double floor_ms = Median(peer_wall);
   state.counters["ratio_to_bare_sdl"] = floor_ms > 0 ? Median(game_wall) / floor_ms : 0;
   PrintSteps("window", game);
-  std::printf("bare SDL2 window: median %.1f ms; the game takes %.2fx\n", floor_ms,
-              floor_ms > 0 ? Median(game_wall) / floor_ms : 0.0);
+  PrintSteps("bare SDL2 window", peer);
+  std::printf("the game takes %.2fx the bare SDL2 window's %.1f ms\n", floor_ms > 0 ? Median(game_wall) / floor_ms : 0.0,
+              floor_ms);
   std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], kChildFlag) == 0) RunChild(std::strtoll(argv[2], nullptr, 10));
   return bench::RunHeadlessAndWindow(argc, argv, "Startup", BM_StartupHeadless, BM_StartupWindow);
 }

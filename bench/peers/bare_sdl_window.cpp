@@ -1,6 +1,6 @@
 // bare_sdl_window.cpp -- the start-up bench's floor: SDL2 alone with video, audio and joystick started, one
 // 512x384 window presented once through its surface (no OpenGL, as the game's software mode); it prints the
-// milliseconds from the exec stamp it is given to that present, and its CPU time.
+// milliseconds from the exec stamp it is given to that present and its CPU time, then each step's end.
 #include <SDL.h>
 #include <time.h>
 #include <unistd.h>
@@ -28,11 +28,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   int64_t exec_ns = std::strtoll(argv[1], nullptr, 10);
+  int64_t main_ns = ClockNs(CLOCK_MONOTONIC);
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the surface itself, as the game's software mode
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK) != 0) {
     std::fprintf(stderr, "bare_sdl_window: SDL did not start: %s\n", SDL_GetError());
     return 1;
   }
+  int64_t started_ns = ClockNs(CLOCK_MONOTONIC);
   SDL_AudioSpec want{};
   want.freq = 44100;
   want.format = AUDIO_S16LSB;
@@ -47,10 +49,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bare_sdl_window: no window surface: %s\n", SDL_GetError());
     return 1;
   }
+  int64_t window_ns = ClockNs(CLOCK_MONOTONIC);
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0x20, 0x40, 0x80));
   SDL_UpdateWindowSurface(window);
-  std::printf("%.3f %.3f\n", static_cast<double>(ClockNs(CLOCK_MONOTONIC) - exec_ns) * 1e-6,
-              static_cast<double>(ClockNs(CLOCK_PROCESS_CPUTIME_ID)) * 1e-6);
+  int64_t presented_ns = ClockNs(CLOCK_MONOTONIC);
+  auto since_exec = [exec_ns](int64_t ns) { return static_cast<double>(ns - exec_ns) * 1e-6; };
+  std::printf("%.3f %.3f\n", since_exec(presented_ns), static_cast<double>(ClockNs(CLOCK_PROCESS_CPUTIME_ID)) * 1e-6);
+  std::printf("%.3f exec to main (libraries, static data)\n", since_exec(main_ns));
+  std::printf("%.3f SDL start (video, audio, joystick)\n", since_exec(started_ns));
+  std::printf("%.3f audio device, window and its surface\n", since_exec(window_ns));
+  std::printf("%.3f first present\n", since_exec(presented_ns));
   std::fflush(stdout);
   _exit(0);  // as the game's measured start leaves: no tear-down timed
 }

@@ -1,6 +1,7 @@
 // screen_output.cpp -- DIB copies into the window's picture, scaled nearest-pixel, then shown by the backend.
 #include "platform/gdi/screen_output.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,8 @@ DeviceContext g_window_dc = {nullptr};
 std::vector<uint32_t> g_picture_pixels;
 int g_picture_width = 0;
 int g_picture_height = 0;
-int g_present_count = 0;
+// Counted once the window has the rows; a waiting thread is woken on each.
+std::atomic<int> g_present_count{0};
 
 int ChannelShift(uint32_t mask) {
   int shift = 0;
@@ -251,13 +253,14 @@ int Blit(HDC dc, int x, int y, int width, int height, int source_x, int source_t
     if (py < top) top = py;
     if (py + 1 > bottom) bottom = py + 1;
   }
-  ++g_present_count;
   if (direct) {
     backend.close_window_rows(dc->window, top, bottom);
   } else if (top < bottom) {
     backend.present_picture(dc->window, WindowPicture{g_picture_width, g_picture_height, g_picture_pixels.data()},
                             top, bottom);
   }
+  g_present_count.fetch_add(1);
+  g_present_count.notify_all();
   return bottom > top ? bottom - top : 0;
 }
 
@@ -310,7 +313,11 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int source_x, int
   return Blit(dc, x, y, width, height, source_x, source_top, source_width, source_height, bits, info);
 }
 
-int GetPresentCount() { return g_present_count; }
+int GetPresentCount() { return g_present_count.load(); }
+
+void WaitForPresentAfter(int count) {
+  for (int now = g_present_count.load(); now == count; now = g_present_count.load()) g_present_count.wait(now);
+}
 
 WindowPicture GetLastPresentedPicture() {
   return WindowPicture{g_picture_width, g_picture_height, g_picture_pixels.empty() ? nullptr : g_picture_pixels.data()};
@@ -320,7 +327,7 @@ void ResetPresentCapture() {
   g_picture_pixels.clear();
   g_picture_width = 0;
   g_picture_height = 0;
-  g_present_count = 0;
+  g_present_count.store(0);
 }
 
 }  // namespace tervalo::platform

@@ -41,6 +41,8 @@ struct WindowPicture {
 // Headless captures: each GDI output into a window counts as one present of its picture. A window shown
 // through its own XRGB8888 surface keeps no picture.
 int GetPresentCount();
+// Blocks until the count is no longer `count` (any thread; no polling).
+void WaitForPresentAfter(int count);
 // The window's picture after the last present (null pixels before the first).
 WindowPicture GetLastPresentedPicture();
 // Writes it as an 8-bit RGB PNG; 0 / -1.
