@@ -73,6 +73,7 @@ int StartUpEngineInner() {
   const SystemSettings& settings = g_SystemState.settings;
   if (run.initialised != 0) return 0;
   MarkStartupStep("before start-up");
+  BeginTimeStampMeasure();
   // fontconfig's configuration loads while the display, window and sound start; the default font needs it.
   if (settings.skip_graphics == 0) WarmUpFontMatching();
   g_SystemState.starting = 1;

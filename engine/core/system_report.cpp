@@ -25,14 +25,22 @@ int BuildNumberOf(const char* version) {
 }
 
 void MeasureTimeStampCounter(SystemInfo& info) {
-  // A short sleep timed on the performance counter gives the counter's rate to well under a per cent; the
-  // 100 ms this once took were a tenth of the start-up.
+  // The counter is timed against the performance counter over at least 5 ms, to well under a per cent; the
+  // 100 ms this once took were a tenth of the start-up. Begun before the display started, the span has
+  // normally passed by now and nothing is waited for.
   int64_t frequency = 0;
   QueryPerformanceFrequency(&frequency);
-  int64_t start = 0;
-  QueryPerformanceCounter(&start);
-  uint64_t first = ReadTimeStampCounter();
-  Sleep(kTimeStampMeasureMs);
+  int64_t start = info.measure_start_counter;
+  uint64_t first = info.measure_start_tsc;
+  if (start == 0) {
+    QueryPerformanceCounter(&start);
+    first = ReadTimeStampCounter();
+  }
+  info.measure_start_counter = 0;
+  int64_t now = 0;
+  QueryPerformanceCounter(&now);
+  int64_t span = frequency / 1000 * kTimeStampMeasureMs;
+  if (now - start < span) Sleep(static_cast<uint32_t>((span - (now - start)) * 1000 / frequency + 1));
   uint64_t delta = ReadTimeStampCounter() - first;
   int64_t end = 0;
   QueryPerformanceCounter(&end);
@@ -70,6 +78,12 @@ int CpuFeatureLevel(int has_cpuid, int mmx, int sse, int sse2) {
   if (sse == 0) return 3;
   if (sse2 == 0) return 4;
   return 5;
+}
+
+void BeginTimeStampMeasure() {
+  SystemInfo& info = g_SystemState.info;
+  QueryPerformanceCounter(&info.measure_start_counter);
+  info.measure_start_tsc = ReadTimeStampCounter();
 }
 
 int LogSystemInformation() {

@@ -5,6 +5,9 @@ namespace tervalo {
 
 inline constexpr const char* TERVALO_VERSION_STRING = "1.00";
 
+// Starts timing the time-stamp counter, so that the report's measurement spans the display's start and
+// waits only for what is left of its span.
+void BeginTimeStampMeasure();
 int LogSystemInformation();
 
 // The code the engine decides by for a reported OS version (platform 2 = NT); newer NT versions than the

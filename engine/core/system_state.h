@@ -35,6 +35,9 @@ struct SystemInfo {
   int mmx, sse, sse2;
   int tsc;
   uint64_t tsc_ticks_per_second;
+  // Where the counter's measurement began (BeginTimeStampMeasure); 0 counter when not begun.
+  int64_t measure_start_counter;
+  uint64_t measure_start_tsc;
 };
 
 // Settings a host could make before start-up. None has a setter in this program, so each keeps its load value 0.

@@ -47,4 +47,11 @@ int64_t NextBlankTime(int64_t now_ns, int refresh_hz) {
   return t;
 }
 
+int64_t PacedBlankTime(int64_t now_ns, int64_t last_ns, int refresh_hz) {
+  if (refresh_hz <= 0) refresh_hz = 60;
+  if (last_ns < 0) return now_ns;
+  int64_t due = last_ns + 1000000000LL / refresh_hz;
+  return due > now_ns ? due : now_ns;
+}
+
 }  // namespace tervalo::platform

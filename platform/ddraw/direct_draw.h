@@ -17,8 +17,8 @@ struct DDCAPS {
 static_assert(sizeof(DDCAPS) == 380);
 
 // Only what graphics asks of the object. The sdl backend paces to the refresh rate SDL reports for the
-// display (60 Hz when it reports none) on the monotonic clock; the headless backend runs a virtual 60 Hz
-// display whose blanks fall on the virtual clock, and a wait moves that clock to the next blank.
+// display (60 Hz when it reports none) on the monotonic clock (PacedBlankTime); the headless backend runs a
+// virtual 60 Hz display whose blanks fall on the virtual clock, and a wait moves that clock to the next blank.
 class DirectDraw7 {
  public:
   int Initialize(const void* guid);
@@ -53,5 +53,11 @@ void HeadlessWaitForNextBlank(int refresh_hz);
 // The time of the next blank after `now_ns` on a display of `refresh_hz` whose blanks fall on exact
 // multiples of the period counted from 0.
 int64_t NextBlankTime(int64_t now_ns, int refresh_hz);
+
+// The sdl backend's blanks. A window surface reaches the screen when the X server takes it, never at a
+// blank, so a wait only paces frames: the next blank is one period after the last one returned, or now when
+// that has passed or none was returned yet (`last_ns` < 0). A frame that follows a long load or a slow frame
+// is then shown at once, not held to a clock grid it has no tie to.
+int64_t PacedBlankTime(int64_t now_ns, int64_t last_ns, int refresh_hz);
 
 }  // namespace tervalo::platform

@@ -1,4 +1,4 @@
-// sdl_vertical_blank.cpp -- the display's refresh rate from SDL2, and waiting for the next blank on the clock.
+// sdl_vertical_blank.cpp -- the display's refresh rate from SDL2, and the paced blank waits on the clock.
 #include <SDL.h>
 #include <time.h>
 
@@ -7,6 +7,9 @@
 
 namespace tervalo::platform {
 namespace {
+
+// When the last wait returned, on the performance counter (nanoseconds); -1 before the first.
+int64_t g_last_blank_ns = -1;
 
 int SdlDisplayRefreshRate() {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return 60;
@@ -18,10 +21,12 @@ int SdlDisplayRefreshRate() {
 void SdlWaitForNextBlank(int refresh_hz) {
   int64_t now = 0;
   QueryPerformanceCounter(&now);
-  int64_t wait_ns = NextBlankTime(now, refresh_hz) - now;
+  int64_t blank = PacedBlankTime(now, g_last_blank_ns, refresh_hz);
+  int64_t wait_ns = blank - now;
   timespec ts{static_cast<time_t>(wait_ns / 1000000000LL), static_cast<long>(wait_ns % 1000000000LL)};
-  while (nanosleep(&ts, &ts) != 0) {
+  while (wait_ns > 0 && nanosleep(&ts, &ts) != 0) {
   }
+  g_last_blank_ns = blank;
 }
 
 }  // namespace
