@@ -37,7 +37,9 @@ void LockApiCall() {
   if (lock.created == 0) {
     // The first call comes from the main thread before any other thread uses the engine.
     lock.created = 1;
-    for (ApiLockWaiter& waiter : lock.waiters) waiter = {0, CreateEventA(1, 0)};
+    // A slot's event is made when a thread first waits in it: most runs never queue, and making all of them
+    // here was thousands of allocations before the first frame.
+    for (ApiLockWaiter& waiter : lock.waiters) waiter.thread_id = 0;
     InitializeCriticalSection(&lock.guard);
   }
   const int self = GetCurrentThreadId();
@@ -57,6 +59,7 @@ void LockApiCall() {
       continue;
     }
     ApiLockWaiter& entry = lock.waiters[lock.waiter_count];
+    if (entry.event == nullptr) entry.event = CreateEventA(1, 0);
     entry.thread_id = self;
     EVENT_HANDLE event = entry.event;
     lock.waiter_count += 1;

@@ -27,16 +27,13 @@ struct PngDecode {
   png_structp png = nullptr;
   png_infop info = nullptr;
   png_bytepp rows = nullptr;  // tracked
-  png_bytep block = nullptr;  // png_malloc
   uint8_t* pixels = nullptr;  // tracked
   PngStreamSource source{};
 
   void Release() {
-    if (block != nullptr) png_free(png, block);
     FreeTrackedMemory(rows);
     FreeTrackedMemory(pixels);
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    block = nullptr;
     rows = nullptr;
     pixels = nullptr;
   }
@@ -80,14 +77,11 @@ int DecodeWithLibpng(PngDecode* d, StreamReader* reader, GraphImage* image) {
   int64_t total = static_cast<int64_t>(row_bytes) * height;
   d->rows = static_cast<png_bytepp>(AllocTrackedMemory(int64_t{height} * sizeof(png_bytep), "", 0));
   if (d->rows == nullptr) return -1;
-  d->block = static_cast<png_bytep>(png_malloc(d->png, static_cast<png_alloc_size_t>(total)));  // raises on failure
-  for (png_uint_32 i = 0; i < height; ++i) d->rows[i] = d->block + i * row_bytes;
-  png_read_image(d->png, d->rows);
+  // The rows are decoded straight into the image's own pixels: no second buffer to fill and copy.
   d->pixels = static_cast<uint8_t*>(AllocTrackedMemory(total, "", 0));
   if (d->pixels == nullptr) return -1;
-  std::memcpy(d->pixels, d->block, static_cast<size_t>(total));
-  png_free(d->png, d->block);
-  d->block = nullptr;
+  for (png_uint_32 i = 0; i < height; ++i) d->rows[i] = d->pixels + i * row_bytes;
+  png_read_image(d->png, d->rows);
   FreeTrackedMemory(d->rows);
   d->rows = nullptr;
   png_read_end(d->png, nullptr);

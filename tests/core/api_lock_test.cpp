@@ -136,16 +136,33 @@ TEST_F(ApiLockTest, ProcessFrameEventsBeforeStartUpMakesTheLockAndReturnsZero) {
   EXPECT_EQ(Lock().created, 1);
 }
 
-TEST_F(ApiLockTest, FreeingClosesEveryEventAndTheNextLockMakesThemAgain) {
-  LockApiCall();
-  UnlockApiCall();
-  FreeApiLock();
-  EXPECT_EQ(Lock().created, 0);
-  for (const ApiLockWaiter& waiter : Lock().waiters) ASSERT_EQ(waiter.event, nullptr);
-  LockApiCall();
-  EXPECT_EQ(Lock().created, 1);
-  EXPECT_NE(Lock().waiters[API_LOCK_WAITER_LIMIT - 1].event, nullptr);
-  UnlockApiCall();
+// A slot's event is made by the first thread that waits in it, and kept until the lock is freed.
+TEST_F(ApiLockTest, FreeingClosesEveryEventAndTheNextWaitsMakeThemAgain) {
+  for (int round = 0; round < 2; ++round) {
+    LockApiCall();
+    EXPECT_EQ(Lock().created, 1);
+    EXPECT_EQ(Lock().waiters[0].event, nullptr);  // nobody has queued yet
+    std::atomic<int> got{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 2; ++i) {
+      waiters.emplace_back([&got] {
+        LockApiCall();
+        got += 1;
+        UnlockApiCall();
+      });
+      WaitForWaiters(i + 1);
+    }
+    EXPECT_NE(Lock().waiters[0].event, nullptr);
+    EXPECT_NE(Lock().waiters[1].event, nullptr);
+    EXPECT_EQ(Lock().waiters[2].event, nullptr);
+    UnlockApiCall();
+    for (std::thread& thread : waiters) thread.join();
+    EXPECT_EQ(got.load(), 2);
+    EXPECT_NE(Lock().waiters[1].event, nullptr);  // kept for the next wait
+    FreeApiLock();
+    EXPECT_EQ(Lock().created, 0);
+    for (const ApiLockWaiter& waiter : Lock().waiters) ASSERT_EQ(waiter.event, nullptr);
+  }
 }
 
 }  // namespace
