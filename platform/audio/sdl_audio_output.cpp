@@ -1,8 +1,7 @@
 // sdl_audio_output.cpp -- feeds an SDL2 audio device from the mixer; the dummy driver where there is no card.
-#include <SDL.h>
-
 #include "platform/audio/audio_output.h"
 #include "platform/audio/direct_sound.h"
+#include "platform/sdl/sdl_api.h"
 
 namespace tervalo::platform {
 namespace {
@@ -69,6 +68,7 @@ class SdlAudioOutput : public AudioOutput {
 }  // namespace
 
 std::unique_ptr<AudioOutput> OpenSdlAudioOutput(DirectSound* device) {
+  if (!LoadSdl(nullptr)) return nullptr;
   auto output = std::make_unique<SdlAudioOutput>(device);
   if (!output->Open()) return nullptr;
   return output;

@@ -1,9 +1,8 @@
 // gl_api.cpp -- loading the OpenGL function table through SDL, and the error check every GL step ends with.
 #include "platform/d3d9/gl_api.h"
 
-#include <SDL.h>
-
 #include "platform/d3d9/d3d9_internal.h"
+#include "platform/sdl/sdl_api.h"
 
 namespace tervalo::platform::d3d9 {
 

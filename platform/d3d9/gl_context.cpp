@@ -7,6 +7,7 @@
 #include "platform/backend.h"
 #include "platform/d3d9/d3d9_internal.h"
 #include "platform/d3d9/gl_format.h"
+#include "platform/sdl/sdl_api.h"
 
 namespace tervalo::platform::d3d9 {
 
@@ -87,6 +88,11 @@ bool GlContext::MakeCurrent() {
 }
 
 std::shared_ptr<GlContext> CreateGlContext(void* sdl_window) {
+  std::string why;
+  if (!LoadSdl(&why)) {
+    LogLine("no OpenGL context: %s", why.c_str());
+    return nullptr;
+  }
   auto context = std::make_shared<GlContext>();
   if (IsHeadless()) {
     context->window = MakeOffscreenWindow();

@@ -1,14 +1,13 @@
 // gl_context.h -- the OpenGL context a device draws with, and the objects every draw and copy shares.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/d3d9/d3d9_types.h"
 #include "platform/d3d9/gl_api.h"
+#include "platform/sdl/sdl_api.h"
 
 namespace tervalo::platform::d3d9 {
 

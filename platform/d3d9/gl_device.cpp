@@ -6,6 +6,7 @@
 
 #include "platform/backend.h"
 #include "platform/d3d9/gl_format.h"
+#include "platform/sdl/sdl_api.h"
 #include "platform/window/display.h"
 #include "platform/window/virtual_mode.h"
 #include "platform/window/window.h"

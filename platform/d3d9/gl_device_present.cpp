@@ -8,6 +8,7 @@
 #include "platform/ddraw/direct_draw.h"
 #include "platform/gdi/screen_output.h"
 #include "platform/kernel/clock.h"
+#include "platform/sdl/sdl_api.h"
 #include "platform/window/virtual_mode.h"
 
 namespace tervalo::platform::d3d9 {

@@ -1,9 +1,9 @@
 // sdl_vertical_blank.cpp -- the display's refresh rate from SDL2, and the paced blank waits on the clock.
-#include <SDL.h>
 #include <time.h>
 
 #include "platform/ddraw/direct_draw.h"
 #include "platform/kernel/clock.h"
+#include "platform/sdl/sdl_api.h"
 
 namespace tervalo::platform {
 namespace {

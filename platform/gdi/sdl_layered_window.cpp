@@ -1,11 +1,9 @@
 // sdl_layered_window.cpp -- a layered window's picture in an SDL2 shaped window: the shape (X11's SHAPE
 // extension, binary) is sent again only when the holes change, the picture through the window surface.
-#include <SDL.h>
-#include <SDL_shape.h>
-
 #include <vector>
 
 #include "platform/gdi/layered_window.h"
+#include "platform/sdl/sdl_api.h"
 
 namespace tervalo::platform {
 

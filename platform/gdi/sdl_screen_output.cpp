@@ -1,11 +1,10 @@
 // sdl_screen_output.cpp -- shows the window's picture through the SDL2 window surface.
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "platform/gdi/brush.h"
 #include "platform/gdi/screen_output.h"
+#include "platform/sdl/sdl_api.h"
 #include "platform/window/virtual_mode.h"
 #include "platform/window/window.h"
 

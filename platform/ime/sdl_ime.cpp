@@ -1,7 +1,6 @@
 // sdl_ime.cpp -- the input method over SDL: its composition comes as editing events; candidates stay inside it.
-#include <SDL.h>
-
 #include "platform/ime/ime_backend.h"
+#include "platform/sdl/sdl_api.h"
 
 namespace tervalo::platform {
 namespace {

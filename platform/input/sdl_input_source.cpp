@@ -1,12 +1,11 @@
 // sdl_input_source.cpp -- keys, mouse buttons and joypads read from SDL2 (the frame's pump keeps them current).
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "platform/input/input_source.h"
 #include "platform/kernel/text_encoding.h"
+#include "platform/sdl/sdl_api.h"
 
 namespace tervalo::platform {
 namespace {
@@ -53,7 +52,6 @@ int DeviceIndexOf(int id) {
   return -1;
 }
 
-
 void SdlReadKeys(uint8_t* down) {
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
@@ -73,6 +71,7 @@ uint32_t SdlMouseButtons() {
 }
 
 int SdlStartJoypads() {
+  if (!LoadSdl(nullptr)) return -1;
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return -1;
   AddWatchOnce();
   return 0;

@@ -1,6 +1,5 @@
 // sdl_desktop.cpp -- cursor, clipboard, display modes and screen saver over SDL2.
-#include <SDL.h>
-
+#include "platform/sdl/sdl_api.h"
 #include "platform/window/sdl_video.h"
 #include "platform/window/window_backend.h"
 

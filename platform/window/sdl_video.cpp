@@ -1,12 +1,11 @@
 // sdl_video.cpp -- SDL's video subsystem, started on first use and left running for the other stand-ins.
 #include "platform/window/sdl_video.h"
 
-#include <SDL.h>
-
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/kernel/debug_output.h"
+#include "platform/sdl/sdl_api.h"
 
 namespace tervalo::platform {
 namespace {
@@ -40,11 +39,16 @@ bool InvisibleAllowed() {
 }  // namespace
 
 bool EnsureSdlVideo(std::string* reason) {
+  std::string why;
+  if (!LoadSdl(&why)) {
+    ReportSdlFailure("SDL video start failed: ", why.c_str());
+    if (reason != nullptr) *reason = why;
+    return false;
+  }
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
   // A window's surface is SDL's own framebuffer (X11 shared memory), not a texture drawn through OpenGL:
   // under a software OpenGL that path costs several times the frame itself.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  std::string why;
   // Without a named display only an asked-for driver is tried: probing the window systems would find none
   // and only leave their own complaints on the terminal.
   if (!InvisibleAllowed() && !EnvironmentSet("DISPLAY") && !EnvironmentSet("WAYLAND_DISPLAY")) {

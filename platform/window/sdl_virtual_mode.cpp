@@ -4,10 +4,10 @@
 
 #include <mutex>
 
+#include "platform/sdl/sdl_api.h"
 #include "platform/window/virtual_mode.h"
 
 // Xlib's macros (None, Bool...) come with SDL_syswm.h: after every header of ours.
-#include <SDL.h>
 #include <SDL_syswm.h>
 
 namespace tervalo::platform {

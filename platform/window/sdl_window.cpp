@@ -1,7 +1,4 @@
 // sdl_window.cpp -- the window backend over SDL2: native windows, their events as messages, the instance lock.
-#include <SDL.h>
-#include <SDL_shape.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -13,6 +10,7 @@
 
 #include "platform/ime/ime.h"
 #include "platform/kernel/text_encoding.h"
+#include "platform/sdl/sdl_api.h"
 #include "platform/window/drop_files.h"
 #include "platform/window/sdl_video.h"
 #include "platform/window/virtual_mode.h"

@@ -1,12 +1,12 @@
 // sdl_window_region.cpp -- a window's region as its X11 shape (the SHAPE extension, as a shaped window uses),
 // reached through dlopen so the link line needs no X library; other video drivers show the whole window.
-#include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "platform/sdl/sdl_api.h"
 #include "platform/window/window_backend.h"
 
 #include <X11/Xlib.h>

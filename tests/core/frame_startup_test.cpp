@@ -11,6 +11,7 @@
 #include "engine/core/tracked_memory.h"
 #include "engine_fixture.h"
 #include "platform/kernel/timer_period.h"
+#include "platform/sdl/sdl_api.h"
 #include "platform/window/window.h"
 #include "platform/window/window_backend.h"
 
@@ -273,6 +274,46 @@ TEST_F(EngineTest, NoDisplayRefusesStartUpWithOneLine) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_TRUE(LogHas("no display: "));
   }
+}
+
+// A machine without SDL2, stood in for by a soname that does not exist.
+class SdlAbsentEngineTest : public EngineTest {
+ protected:
+  static constexpr const char* kAbsentSdl = "libtervalo-absent-sdl.so.0";
+  void SetUp() override {
+    EngineTest::SetUp();
+    pf::SetSdlSonameForTests(kAbsentSdl);
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    pf::SetSdlSonameForTests(nullptr);
+    pf::SetBackend(pf::Backend::Headless);
+  }
+};
+
+// The real backend refuses start-up on the display step, with one line naming the missing library.
+TEST_F(SdlAbsentEngineTest, RealBackendRefusesStartUpNamingTheLibrary) {
+  pf::SetBackend(pf::Backend::Sdl);
+  SetMainWindowTitle(("Tervalo without SDL " + std::to_string(getpid())).c_str());
+  ::testing::internal::CaptureStderr();
+  int result = StartUpEngine();
+  std::string said = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(GetMainHwnd(), nullptr);
+  EXPECT_EQ(g_SystemState.starting, 0);
+  EXPECT_NE(said.find(std::string(": no display: ") + kAbsentSdl + " could not be loaded: "), std::string::npos)
+      << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_TRUE(LogHas((std::string("no display: ") + kAbsentSdl).c_str()));
+}
+
+// Tests and the bench start headless: window, input, sound, graphics and frames never ask for SDL.
+TEST_F(SdlAbsentEngineTest, HeadlessStartUpNeverAsksForSdl) {
+  ASSERT_EQ(StartUpEngine(), 0);
+  for (int frame = 0; frame < 3; ++frame) ProcessFrameEvents();
+  ASSERT_EQ(ShutDownEngine(), 0);
+  EXPECT_FALSE(pf::SdlLoadTriedForTests());
 }
 
 TEST_F(EngineTest, FailedClassRegistrationUndoesItselfAndALaterStartUpWorks) {
