@@ -74,7 +74,7 @@ int StartUpEngineInner() {
   if (run.initialised != 0) return 0;
   MarkStartupStep("before start-up");
   BeginTimeStampMeasure();
-  // fontconfig's configuration loads while the display, window and sound start; the default font needs it.
+  // fontconfig's configuration loads while the display, window and sound start; the first font used needs it.
   if (settings.skip_graphics == 0) WarmUpFontMatching();
   g_SystemState.starting = 1;
   if (g_SystemState.window_mode == 0) CheckFullScreenSize();

@@ -13,7 +13,11 @@ struct MEMIMG;
 int CreateFontToHandle(const char* face, int size, int thickness, int style, int char_set_index,
                        int outline_width, int italic, int slot, int check);
 int DestroyFont(int handle);
+// The record with its face made: a font left for first use gets its face now. Null for a bad handle, and for a
+// font whose face cannot be made (that font is then gone, as if its creation had failed).
 FontRecord* GetFontRecord(int handle);
+// The record as it stands, face made or not: for what creation already knows (face name, size, style...).
+FontRecord* PeekFontRecord(int handle);
 int IsFontHandleValid(int handle);
 int QueryFontSize(int handle);
 // face receives up to 256 bytes.

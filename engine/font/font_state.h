@@ -76,6 +76,8 @@ struct FontRecord {
   int cache_lost;
   GraphImage cache_image;
   int uses_texture_cache;
+  // 1 while the face (match, GDI font, measures and cache) waits for the font's first use.
+  int face_pending;
 };
 
 struct FontState {

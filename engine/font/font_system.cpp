@@ -63,11 +63,11 @@ int StartFontSystem() {
 int ResetAllFonts() {
   WriteLogText("フォントの初期化を行います\n");
   IncreaseLogIndent();
-  FontRecord* current = GetFontRecord(g_FontState.default_font);
+  FontRecord* current = PeekFontRecord(g_FontState.default_font);
   FontAttributes a = current != nullptr ? AttributesOf(current) : DefaultAttributes();
   ForEachHandleRecord(g_FontState.fonts, [](int font, FontRecord*) { DestroyFont(font); });
-  g_FontState.default_font = CreateFontToHandle(FaceOrNull(a.face), a.size, a.thickness, a.style, a.char_set_index,
-                                                a.outline_width, a.italic, -1, -1);
+  g_FontState.default_font = CreateFontFaceAtFirstUse(FaceOrNull(a.face), a.size, a.thickness, a.style,
+                                                      a.char_set_index, a.outline_width, a.italic, -1, -1);
   DecreaseLogIndent();
   WriteLogText("フォントの初期化は正常に終了しました\n");
   return 0;
@@ -84,9 +84,11 @@ int RebuildAllFonts() {
     FontAttributes a = AttributesOf(font);
     int spacing = font->char_spacing;
     int* notify = font->delete_notify;
+    // A font still waiting for its first use keeps waiting.
+    auto create = font->face_pending != 0 ? CreateFontFaceAtFirstUse : CreateFontToHandle;
     DestroyFont(handle);
-    int again = CreateFontToHandle(FaceOrNull(a.face), a.size, a.thickness, a.style, a.char_set_index,
-                                   a.outline_width, a.italic, HandleIndexOf(handle), HandleCheckOf(handle));
+    int again = create(FaceOrNull(a.face), a.size, a.thickness, a.style, a.char_set_index, a.outline_width, a.italic,
+                       HandleIndexOf(handle), HandleCheckOf(handle));
     if (IsFontHandleValid(again) != 0) {
       SetFontCharSpacing(spacing, again);
       // The owner of a notify (the on-screen log) keeps the same font: it must hear of that font's end too.
@@ -100,7 +102,7 @@ int RebuildAllFonts() {
 
 int RenewDefaultFont() {
   const FontState& s = g_FontState;
-  const FontRecord* font = GetFontRecord(s.default_font);
+  const FontRecord* font = PeekFontRecord(s.default_font);
   if (font != nullptr && std::strcmp(font->face, s.default_face) == 0 && font->style == s.default_style &&
       font->size == s.default_size && font->thickness == s.default_thickness &&
       font->char_set_index == s.default_char_set_index && font->outline_width == s.default_outline_width &&
@@ -108,9 +110,9 @@ int RenewDefaultFont() {
     return 0;
   DestroyFont(s.default_font);
   int outline = (s.default_style & FONT_STYLE_OUTLINE) != 0 ? s.default_outline_width : -1;
-  g_FontState.default_font = CreateFontToHandle(FaceOrNull(s.default_face), s.default_size, s.default_thickness,
-                                                s.default_style, s.default_char_set_index, outline,
-                                                s.default_italic, -1, -1);
+  g_FontState.default_font = CreateFontFaceAtFirstUse(FaceOrNull(s.default_face), s.default_size,
+                                                      s.default_thickness, s.default_style,
+                                                      s.default_char_set_index, outline, s.default_italic, -1, -1);
   SetFontCharSpacing(s.default_spacing, g_FontState.default_font);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "engine/core/text.h"
 #include "engine/core/tracked_memory.h"
 #include "engine/font/font.h"
+#include "engine/font/font_system.h"
 #include "engine/font/glyph_cache.h"
 #include "engine/graphics/graph_formats.h"
 #include "engine/graphics/graph_record.h"
@@ -147,14 +148,26 @@ bool SetUpSoftwareCache(FontRecord* font) {
   return true;
 }
 
-}  // namespace
+// The face behind a record: the GDI font, its cells and its glyph cache. False when any of them fails.
+bool MakeFontFace(FontRecord* font, int handle, const char* face) {
+  bool ok = false;
+  platform::HFONT gdi = OpenGdiFont(font, face);
+  if (gdi != nullptr) {
+    ok = MeasureFont(font, gdi);
+    if (ok) font->gdi_font = gdi;
+    else platform::DeleteFont(gdi);
+  }
+  if (ok && font->uses_texture_cache != 0) {
+    int texture = SetUpTextureCache(font, handle);
+    ok = texture >= 0;
+  }
+  if (ok && font->uses_texture_cache == 0) ok = SetUpSoftwareCache(font);
+  if (ok) StartGlyphCache(handle);  // the record came zeroed: its glyph table needs no wipe
+  return ok;
+}
 
-FontRecord* GetFontRecord(int handle) { return LookupHandle(g_FontState.fonts, handle); }
-
-int IsFontHandleValid(int handle) { return GetFontRecord(handle) != nullptr ? 1 : 0; }
-
-int CreateFontToHandle(const char* face, int size, int thickness, int style, int char_set_index,
-                       int outline_width, int italic, int slot, int check) {
+int CreateFontRecord(const char* face, int size, int thickness, int style, int char_set_index, int outline_width,
+                     int italic, int slot, int check, bool face_at_first_use) {
   if (g_SystemState.run.destroyed == 1) return -1;
   if (size == -1) size = 16;
   if (thickness == -1) thickness = 6;
@@ -198,31 +211,51 @@ int CreateFontToHandle(const char* face, int size, int thickness, int style, int
   int handle = FontHandleOf(slot, font->check);
   font->uses_texture_cache = IsDeviceRendering() && g_FontState.texture_cache_off == 0 ? 1 : 0;
   if (face != nullptr) std::strcpy(font->face, face);
-
-  bool ok = false;
-  platform::HFONT gdi = OpenGdiFont(font, face);
-  if (gdi != nullptr) {
-    ok = MeasureFont(font, gdi);
-    if (ok) font->gdi_font = gdi;
-    else platform::DeleteFont(gdi);
+  font->delete_notify = nullptr;
+  // A texture cache takes a graph handle: made now, so the game's own graphs get the handles they always did.
+  if (face_at_first_use && font->uses_texture_cache == 0) {
+    font->face_pending = 1;
+    return handle;
   }
-  if (ok && font->uses_texture_cache != 0) {
-    int texture = SetUpTextureCache(font, handle);
-    ok = texture >= 0;
-  }
-  if (ok && font->uses_texture_cache == 0) ok = SetUpSoftwareCache(font);
-  if (!ok) {
+  if (!MakeFontFace(font, handle, face)) {
     font->check = 0;
     DestroyFont(FontHandleOf(slot, 0));
     return -1;
   }
-  StartGlyphCache(handle);  // the record came zeroed: its glyph table needs no wipe
-  font->delete_notify = nullptr;
   return handle;
 }
 
+}  // namespace
+
+FontRecord* PeekFontRecord(int handle) { return LookupHandle(g_FontState.fonts, handle); }
+
+FontRecord* GetFontRecord(int handle) {
+  FontRecord* font = PeekFontRecord(handle);
+  if (font == nullptr || font->face_pending == 0) return font;
+  font->face_pending = 0;
+  // Fonts left for first use are the engine's own, named by a face or by none (never by an empty name).
+  if (MakeFontFace(font, handle, font->face[0] != '\0' ? font->face : nullptr)) return font;
+  // As a creation that failed: the handle goes, and no owner hears of a font it never had.
+  font->delete_notify = nullptr;
+  DestroyFont(handle);
+  if (g_FontState.default_font == handle) g_FontState.default_font = -1;
+  return nullptr;
+}
+
+int IsFontHandleValid(int handle) { return PeekFontRecord(handle) != nullptr ? 1 : 0; }
+
+int CreateFontToHandle(const char* face, int size, int thickness, int style, int char_set_index,
+                       int outline_width, int italic, int slot, int check) {
+  return CreateFontRecord(face, size, thickness, style, char_set_index, outline_width, italic, slot, check, false);
+}
+
+int CreateFontFaceAtFirstUse(const char* face, int size, int thickness, int style, int char_set_index,
+                             int outline_width, int italic, int slot, int check) {
+  return CreateFontRecord(face, size, thickness, style, char_set_index, outline_width, italic, slot, check, true);
+}
+
 int DestroyFont(int handle) {
-  FontRecord* font = GetFontRecord(handle);
+  FontRecord* font = PeekFontRecord(handle);
   if (font == nullptr) return -1;
   if (font->gdi_font != nullptr) platform::DeleteFont(font->gdi_font);
   font->gdi_font = nullptr;
@@ -243,12 +276,12 @@ int DestroyFont(int handle) {
 }
 
 int QueryFontSize(int handle) {
-  FontRecord* font = GetFontRecord(handle);
+  FontRecord* font = PeekFontRecord(handle);
   return font != nullptr ? font->size : -1;
 }
 
 int GetFontAttributes(char* face, int* size, int* thickness, int handle) {
-  FontRecord* font = GetFontRecord(handle);
+  FontRecord* font = PeekFontRecord(handle);
   if (font == nullptr) return -1;
   if (face != nullptr) std::memcpy(face, font->face, FONT_FACE_BYTES);
   if (size != nullptr) *size = font->size;
@@ -257,14 +290,14 @@ int GetFontAttributes(char* face, int* size, int* thickness, int handle) {
 }
 
 int SetFontCharSpacing(int spacing, int handle) {
-  FontRecord* font = GetFontRecord(handle);
+  FontRecord* font = PeekFontRecord(handle);
   if (font == nullptr) return -1;
   font->char_spacing = spacing;
   return 0;
 }
 
 int SetFontDeleteNotify(int handle, int* notify) {
-  FontRecord* font = GetFontRecord(handle);
+  FontRecord* font = PeekFontRecord(handle);
   if (font == nullptr) return -1;
   font->delete_notify = notify;
   if (notify != nullptr) *notify = 0;

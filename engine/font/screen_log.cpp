@@ -5,6 +5,7 @@
 
 #include "engine/font/font.h"
 #include "engine/font/font_state.h"
+#include "engine/font/font_system.h"
 #include "engine/font/screen_log.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/screen_info.h"
@@ -32,7 +33,7 @@ int RefreshScreenLogFont() {
   ScreenLogState& s = g_ScreenLogState;
   if (s.set_up == 0 && InitScreenLog() != 0) return 0;
   if (s.font_lost == 1) {
-    s.font = CreateFontToHandle(nullptr, 16, 4, FONT_STYLE_OUTLINE, -1, -1, 0, -1, -1);
+    s.font = CreateFontFaceAtFirstUse(nullptr, 16, 4, FONT_STYLE_OUTLINE, -1, -1, 0, -1, -1);
     s.font_lost = 0;
     SetFontDeleteNotify(s.font, &s.font_lost);
   }

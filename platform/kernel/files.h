@@ -5,6 +5,8 @@
 // to UTF-8 with '/' before they reach POSIX, and convert names and directories coming back.
 // Files behave the same under both backends: tests read and write real files.
 
+#include <time.h>
+
 #include <cstdint>
 
 namespace tervalo::platform {
@@ -72,5 +74,8 @@ uint32_t GetTempFileNameA(const char* folder, const char* prefix, uint32_t uniqu
 // Looks in folder for an entry whose name equals name with letters a-z matched without regard to
 // case; copies the entry's own name (engine bytes) into found. Non-zero when found.
 int FindNameInFolderNoCase(const char* folder, const char* name, char* found, int found_size);
+// Whether a folder listing begun at `listing_began` (the real-time clock) may be kept for the folder's change
+// times: they must be older than the file system's time step, 50 ms, or 2.5 s for stamps in whole seconds.
+bool FolderListingSettled(const timespec& modified, const timespec& changed, const timespec& listing_began);
 
 }  // namespace tervalo::platform

@@ -18,8 +18,11 @@ namespace {
 // Every file opened looks for an archive beside each folder of its path, so a start would list the same
 // few folders hundreds of times. A listing is kept while the folder's identity and change time stay the
 // same; it is kept only when that time was well before the listing began, since a file system stamps
-// times to its clock tick and a change made within the same tick could otherwise leave the same time.
-constexpr int64_t kSettledNs = 200 * 1000000LL;
+// times to its clock tick (at most 10 ms behind) or to its own step, and a change made within the same step
+// could otherwise leave the same time. Stamps in whole seconds come from a file system that keeps no finer
+// ones (up to 2 s), so those folders must have been still for longer.
+constexpr int64_t kSettledNs = 50 * 1000000LL;
+constexpr int64_t kSettledWholeSecondsNs = 2500 * 1000000LL;
 constexpr int kKeptListings = 16;
 
 struct Listing {
@@ -76,8 +79,7 @@ bool FindEntryNoCase(const std::string& folder, const std::string& name, std::st
   std::vector<std::string> names;
   if (!ListFolder(folder, &names)) return false;
   if (const std::string* match = MatchNoCase(names, name)) *entry = *match;
-  int64_t settled = Ns(before) - kSettledNs;
-  if (Ns(now.st_mtim) < settled && Ns(now.st_ctim) < settled) {
+  if (FolderListingSettled(now.st_mtim, now.st_ctim, before)) {
     std::lock_guard<std::mutex> lock(g_mutex);
     Listing& slot = g_kept[g_next_slot];
     g_next_slot = (g_next_slot + 1) % kKeptListings;
@@ -92,6 +94,12 @@ bool FindEntryNoCase(const std::string& folder, const std::string& name, std::st
 }
 
 }  // namespace
+
+bool FolderListingSettled(const timespec& modified, const timespec& changed, const timespec& listing_began) {
+  const bool whole_seconds = modified.tv_nsec == 0 || changed.tv_nsec == 0;
+  const int64_t settled = Ns(listing_began) - (whole_seconds ? kSettledWholeSecondsNs : kSettledNs);
+  return Ns(modified) < settled && Ns(changed) < settled;
+}
 
 int FindNameInFolderNoCase(const char* folder, const char* name, char* found, int found_size) {
   std::string system_folder;

@@ -81,8 +81,14 @@ void ApplyPlacement(WindowRecord* window) {
   const RECT& r = window->rect;
   SDL_SetWindowBordered(native, (window->style & WS_CAPTION) == WS_CAPTION ? SDL_TRUE : SDL_FALSE);
   SDL_SetWindowAlwaysOnTop(native, window->topmost ? SDL_TRUE : SDL_FALSE);
-  SDL_SetWindowSize(native, r.right - r.left, r.bottom - r.top);
-  SDL_SetWindowPosition(native, r.left, r.top);
+  // Each of these waits on the X server to see the window change, even when nothing would: about 0.4 ms a
+  // placement, six times in a start. What SDL already holds is not asked for again.
+  const int wanted_width = r.right - r.left, wanted_height = r.bottom - r.top;
+  int width = 0, height = 0, x = 0, y = 0;
+  SDL_GetWindowSize(native, &width, &height);
+  if (width != wanted_width || height != wanted_height) SDL_SetWindowSize(native, wanted_width, wanted_height);
+  SDL_GetWindowPosition(native, &x, &y);
+  if (x != r.left || y != r.top) SDL_SetWindowPosition(native, r.left, r.top);
   if (!window->visible) {
     SDL_HideWindow(native);
   } else if (window->minimised) {

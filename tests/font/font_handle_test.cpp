@@ -207,10 +207,14 @@ TEST_F(FontTest, AMachineWithoutFontsStillStarts) {
   FontFolder none;
   platform::UseFontFolderOnly(none.path().c_str());
   Start();
-  EXPECT_EQ(FetchDefaultFont(), -1);
-  EXPECT_EQ(g_ScreenLogState.font, -1);
-  EXPECT_TRUE(LogHas("フォントの作成に失敗しました"));
   EXPECT_TRUE(LogHas("フォントの初期化は正常に終了しました"));
+  // The engine's fonts look for their face at their first use, and fail there.
+  int log_font = g_ScreenLogState.font;
+  EXPECT_EQ(DrawFontString(0, 0, "A", 0xFFFF, FetchDefaultFont(), 0, 0), -1);
+  EXPECT_EQ(DrawFontString(0, 0, "A", 0xFFFF, log_font, 0, 0), -1);
+  EXPECT_EQ(FetchDefaultFont(), -1);
+  EXPECT_EQ(IsFontHandleValid(log_font), 0);
+  EXPECT_TRUE(LogHas("フォントの作成に失敗しました"));
   g_ScreenLogState.shown = 1;
   EXPECT_EQ(PresentScreen(), 0);
   g_ScreenLogState.shown = 0;

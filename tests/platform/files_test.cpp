@@ -94,6 +94,32 @@ TEST(KernelFiles, AKeptFolderListingSeesEveryLaterChange) {
   scratch.Remove();
 }
 
+// A listing is kept only once the folder's change times are older than any step its file system stamps
+// them to, so that a change within the same step cannot hide behind an unchanged time.
+TEST(KernelFiles, FolderListingsAreKeptOnlyForFoldersStillLongerThanTheirTimeStep) {
+  const timespec began{1000000, 500000000};  // 1000000.5 s
+  auto ago = [&](int64_t ms, bool whole_second) {
+    int64_t ns = int64_t{began.tv_sec} * 1000000000LL + began.tv_nsec - ms * 1000000LL;
+    timespec t{static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
+    if (whole_second) t.tv_nsec = 0;
+    return t;
+  };
+  struct Case {
+    const char* name;
+    timespec modified, changed;
+    bool kept;
+  } cases[] = {
+      {"both changed 60 ms ago", ago(60, false), ago(60, false), true},
+      {"changed 10 ms ago", ago(60, false), ago(10, false), false},
+      {"modified 10 ms ago", ago(10, false), ago(60, false), false},
+      {"changed as the listing began", ago(0, false), ago(0, false), false},
+      {"whole seconds, 1.5 s ago", ago(1000, true), ago(1000, true), false},
+      {"whole seconds, 3.5 s ago", ago(3000, true), ago(3000, true), true},
+      {"whole-second modification 1.5 s ago beside a fine change time", ago(1000, true), ago(900, false), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FolderListingSettled(c.modified, c.changed, began), c.kept) << c.name;
+}
+
 TEST(KernelFiles, NamesFoundWithoutRegardToCaseAndSharingKept) {
   test_support::TempFolder scratch;
   ASSERT_TRUE(scratch.Make("tervalo_kernel_"));

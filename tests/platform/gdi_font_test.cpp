@@ -1,6 +1,9 @@
 // gdi_font_test.cpp -- the GDI font stand-in: face matching, text metrics from the font file, glyph bitmaps
 // equal to FreeType's own rendering of the matched file, and broken or missing fonts.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -128,6 +131,30 @@ TEST_F(GdiFontTest, FontsAskedForDuringTheWarmUpMatchAsAfterIt) {
   EXPECT_NE(during[0].find("gothic"), std::string::npos) << during[0];
   EXPECT_NE(during[1].find("gothic"), std::string::npos) << during[1];
   EXPECT_NE(during[2], "(none)");
+}
+
+// Nothing joins the loading thread at start-up now that fonts get their face at first use: a process forked
+// while it loads must get the whole configuration, not one half-loaded that its own first match waits on.
+TEST_F(GdiFontTest, AChildForkedDuringTheWarmUpMatchesFonts) {
+  WarmUpFontMatching();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HFONT font = Make(16, "IPAGothic");
+    _exit(font != nullptr && FileOf(font).find("gothic") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 1000 && !ended; ++i) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (!ended) usleep(10000);
+  }
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the child still waited after 10 s";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(GdiFontTest, MetricsComeFromTheFontsTables) {
