@@ -1,6 +1,5 @@
 // font_match.cpp -- chooses a font file with fontconfig: named faces, the Japanese monospace stand-in, any monospace.
 #include <fontconfig/fontconfig.h>
-#include <pthread.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -47,9 +46,9 @@ FcConfig* CurrentConfig() { return g_folder_config != nullptr ? g_folder_config 
 std::thread* g_warm_up = nullptr;
 std::mutex g_warm_up_mutex;
 
-// The first use of fontconfig joins the thread, and so does a fork (a child would inherit it unjoined, and
-// a half-loaded configuration); the exit joins it when nothing matched, registered before the thread starts,
-// so after ReleaseFontconfig (registered by it).
+// The first use of fontconfig joins the thread; the exit joins it when nothing matched, registered before the
+// thread starts, so after ReleaseFontconfig (registered by it). A fork does not wait for it: SDL's D-Bus start
+// forks a child that only execs, while the configuration loads.
 void JoinWarmUp() {
   std::lock_guard<std::mutex> lock(g_warm_up_mutex);
   if (g_warm_up == nullptr) return;
@@ -98,7 +97,6 @@ void WarmUpFontMatching() {
   static std::once_flag once;
   std::call_once(once, [] {
     std::atexit(JoinWarmUp);
-    pthread_atfork(JoinWarmUp, nullptr, nullptr);
     std::lock_guard<std::mutex> lock(g_warm_up_mutex);
     try {
       g_warm_up = new std::thread([] { MachineConfig(); });
