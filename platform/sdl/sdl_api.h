@@ -70,7 +70,7 @@ namespace sdl_call {
 
 // Calls through the table. An object, not a function: a function here would meet SDL's own declaration
 // through argument-dependent lookup (SDL_Window* and the like live in the global namespace) and the call
-// would be ambiguous. Before a load (an entry point refused) it does nothing and answers zero.
+// would be ambiguous. Before a load (an entry point refused) it does nothing and answers zero (or "").
 template <auto Slot, typename Function>
 struct Forward;
 
