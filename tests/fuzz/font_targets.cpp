@@ -31,13 +31,14 @@ void StartFontText() {
     std::fprintf(stderr, "fuzz: the engine does not start headless\n");
     std::exit(1);
   }
+  // The font's face, made at its first use, and the cache's first glyphs allocate what they keep; drawn once
+  // here, they are not counted as an input's.
   int font = FetchDefaultFont();
-  if (font < 0) {
+  DrawFontString(0, 0, "A\x82\xa0", 0xFFFF, font, 0, 0);
+  if (IsFontHandleValid(font) == 0) {
     std::fprintf(stderr, "fuzz: no font can be made on this machine\n");
     std::exit(1);
   }
-  // The cache's first glyphs allocate what it keeps; drawn once here, they are not counted as an input's.
-  DrawFontString(0, 0, "A\x82\xa0", 0xFFFF, font, 0, 0);
   ResetGlyphCache(font);
   g_font = font;
 }
