@@ -74,8 +74,6 @@ int StartUpEngineInner() {
   if (run.initialised != 0) return 0;
   MarkStartupStep("before start-up");
   BeginTimeStampMeasure();
-  // fontconfig's configuration loads while the display, window and sound start; the first font used needs it.
-  if (settings.skip_graphics == 0) WarmUpFontMatching();
   g_SystemState.starting = 1;
   if (g_SystemState.window_mode == 0) CheckFullScreenSize();
   BuildYuvConversionTables();
@@ -108,6 +106,10 @@ int StartUpEngineInner() {
   }
 
   MarkStartupStep("display");
+  // fontconfig's configuration loads on its own thread while the window, sound and graphics start, ready for
+  // the first text drawn. Begun before the display, the thread made every page-table change of the display's
+  // start (the libraries it opens) reach another processor.
+  if (settings.skip_graphics == 0) WarmUpFontMatching();
   int desktop_bits = GetDesktopColorBits();
   if ((desktop_bits == 24 && g_SystemState.window_mode == 1) || GetScreenColorBits() == 24) {
     WriteLogText("Tervaloは２４ビットカラーモードに対応していません\n");

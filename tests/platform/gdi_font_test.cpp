@@ -137,6 +137,10 @@ TEST_F(GdiFontTest, FontsAskedForDuringTheWarmUpMatchAsAfterIt) {
 // Nothing joins the loading thread at start-up now that fonts get their face at first use: a process forked
 // while it loads ends at once, without waiting on (or destroying) a thread it does not have.
 TEST_F(GdiFontTest, AChildForkedDuringTheWarmUpEndsAtOnce) {
+#if defined(__SANITIZE_THREAD__)
+  // The thread checker's own runtime does not survive a fork taken while another thread runs.
+  GTEST_SKIP() << "a fork from a process with other threads is outside the thread checker's reach";
+#endif
   WarmUpFontMatching();
   pid_t child = fork();
   ASSERT_GE(child, 0);
