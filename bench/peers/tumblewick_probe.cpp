@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "engine/core/startup_steps.h"
 #include "game/game_session.h"
@@ -18,10 +17,26 @@ namespace {
 constexpr const char* kMainStep = "exec to main (libraries, static data)";
 constexpr const char* kFirstFrameStep = "game's first frame (loading, drawing, present)";
 
+int64_t g_exec_ns = 0;
+
 int64_t ClockNs(clockid_t clock) {
   timespec t{};
   clock_gettime(clock, &t);
   return static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// Told of the first present on the game's own thread: a second thread waiting for it would make every
+// page-table change of the starting game reach another processor, and the start would be timed slower.
+void ReportFirstPresent(int) {
+  int64_t now = ClockNs(CLOCK_MONOTONIC);
+  std::printf("%.3f %.3f\n", static_cast<double>(now - g_exec_ns) * 1e-6,
+              static_cast<double>(ClockNs(CLOCK_PROCESS_CPUTIME_ID)) * 1e-6);
+  const tervalo::StartupStepLog& log = tervalo::g_StartupSteps;
+  for (int i = 0; i < log.count; ++i)
+    std::printf("%.3f %s\n", static_cast<double>(log.steps[i].end_ns - g_exec_ns) * 1e-6, log.steps[i].name);
+  std::printf("%.3f %s\n", static_cast<double>(now - g_exec_ns) * 1e-6, kFirstFrameStep);
+  std::fflush(stdout);
+  _exit(0);
 }
 
 }  // namespace
@@ -31,23 +46,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: tumblewick_probe EXEC_MONOTONIC_NS (started by startup_bench in a folder with data/)\n");
     return 2;
   }
-  const int64_t exec_ns = std::strtoll(argv[1], nullptr, 10);
+  g_exec_ns = std::strtoll(argv[1], nullptr, 10);
   tervalo::MarkStartupStep(kMainStep);
-  std::thread watcher([exec_ns] {
-    // Asleep until the present wakes it: a polling thread would take the game's page-table changes to
-    // another processor as it ran.
-    tervalo::platform::WaitForPresentAfter(0);
-    int64_t now = ClockNs(CLOCK_MONOTONIC);
-    std::printf("%.3f %.3f\n", static_cast<double>(now - exec_ns) * 1e-6,
-                static_cast<double>(ClockNs(CLOCK_PROCESS_CPUTIME_ID)) * 1e-6);
-    const tervalo::StartupStepLog& log = tervalo::g_StartupSteps;
-    for (int i = 0; i < log.count; ++i)
-      std::printf("%.3f %s\n", static_cast<double>(log.steps[i].end_ns - exec_ns) * 1e-6, log.steps[i].name);
-    std::printf("%.3f %s\n", static_cast<double>(now - exec_ns) * 1e-6, kFirstFrameStep);
-    std::fflush(stdout);
-    _exit(0);
-  });
-  watcher.detach();
+  tervalo::platform::SetPresentObserver(ReportFirstPresent);
   tumblewick::RunTumblewick();
   std::fprintf(stderr, "tumblewick_probe: the game ended before presenting a frame\n");
   return 1;

@@ -1,7 +1,6 @@
 // screen_output.cpp -- DIB copies into the window's picture, scaled nearest-pixel, then shown by the backend.
 #include "platform/gdi/screen_output.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -21,8 +20,9 @@ DeviceContext g_window_dc = {nullptr};
 std::vector<uint32_t> g_picture_pixels;
 int g_picture_width = 0;
 int g_picture_height = 0;
-// Counted once the window has the rows; a waiting thread is woken on each.
-std::atomic<int> g_present_count{0};
+// Counted once the window has the rows.
+int g_present_count = 0;
+PresentObserver g_present_observer = nullptr;
 
 int ChannelShift(uint32_t mask) {
   int shift = 0;
@@ -259,8 +259,8 @@ int Blit(HDC dc, int x, int y, int width, int height, int source_x, int source_t
     backend.present_picture(dc->window, WindowPicture{g_picture_width, g_picture_height, g_picture_pixels.data()},
                             top, bottom);
   }
-  g_present_count.fetch_add(1);
-  g_present_count.notify_all();
+  ++g_present_count;
+  if (g_present_observer != nullptr) g_present_observer(g_present_count);
   return bottom > top ? bottom - top : 0;
 }
 
@@ -313,11 +313,9 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int source_x, int
   return Blit(dc, x, y, width, height, source_x, source_top, source_width, source_height, bits, info);
 }
 
-int GetPresentCount() { return g_present_count.load(); }
+int GetPresentCount() { return g_present_count; }
 
-void WaitForPresentAfter(int count) {
-  for (int now = g_present_count.load(); now == count; now = g_present_count.load()) g_present_count.wait(now);
-}
+void SetPresentObserver(PresentObserver observer) { g_present_observer = observer; }
 
 WindowPicture GetLastPresentedPicture() {
   return WindowPicture{g_picture_width, g_picture_height, g_picture_pixels.empty() ? nullptr : g_picture_pixels.data()};
@@ -327,7 +325,7 @@ void ResetPresentCapture() {
   g_picture_pixels.clear();
   g_picture_width = 0;
   g_picture_height = 0;
-  g_present_count.store(0);
+  g_present_count = 0;
 }
 
 }  // namespace tervalo::platform

@@ -41,8 +41,9 @@ struct WindowPicture {
 // Headless captures: each GDI output into a window counts as one present of its picture. A window shown
 // through its own XRGB8888 surface keeps no picture.
 int GetPresentCount();
-// Blocks until the count is no longer `count` (any thread; no polling).
-void WaitForPresentAfter(int count);
+// Called, on the presenting thread, with the new count after each present (null: nobody).
+using PresentObserver = void (*)(int count);
+void SetPresentObserver(PresentObserver observer);
 // The window's picture after the last present (null pixels before the first).
 WindowPicture GetLastPresentedPicture();
 // Writes it as an 8-bit RGB PNG; 0 / -1.
