@@ -105,7 +105,7 @@ int StartUpEngineInner() {
     return -1;
   }
 
-  MarkStartupStep("display");
+  MarkStartupStep("display (SDL2 opened, its video started)");
   // fontconfig's configuration loads on its own thread while the window, sound and graphics start, ready for
   // the first text drawn. Begun before the display, the thread made every page-table change of the display's
   // start (the libraries it opens) reach another processor.
@@ -150,7 +150,7 @@ int StartUpEngineInner() {
     RegisterMovieGraphicsHooks();
     failed = StartGraphicsSystem() < 0;
   }
-  MarkStartupStep("fonts (fontconfig, the default font)");
+  MarkStartupStep("font and movie records (faces wait for first use)");
   if (failed) {
     ShutDownEngineInner();
     g_SystemState.starting = 0;
