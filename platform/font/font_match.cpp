@@ -93,6 +93,8 @@ std::string EscapeXml(const char* text) {
 
 }  // namespace
 
+void FinishFontMatchingWarmUp() { JoinWarmUp(); }
+
 void WarmUpFontMatching() {
   static std::once_flag once;
   std::call_once(once, [] {

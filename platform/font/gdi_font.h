@@ -92,5 +92,7 @@ void UseFontFolderOnly(const char* folder);
 // Starts loading the machine's font configuration on a thread of its own (once per process), so the first
 // font made meets it ready; the first match waits for it if it is not done yet.
 void WarmUpFontMatching();
+// Waits for that thread to end, if it runs (tests that count the process's threads).
+void FinishFontMatchingWarmUp();
 
 }  // namespace tervalo::platform

@@ -12,6 +12,7 @@
 #include "graphics/graphics_fixture.h"
 #include "engine/movie/movie.h"
 #include "engine/movie/theora_decoder.h"
+#include "platform/font/gdi_font.h"
 #include "support/theora_fixture.h"
 
 namespace tervalo::testing {
@@ -46,7 +47,10 @@ class MovieTest : public GraphicsTest {
     return {p[2], p[1], p[0]};
   }
 
+  // The process's threads, once the font configuration's loading thread (begun by the engine's start) has
+  // ended: it would otherwise end, or not, in the middle of a count.
   static int ThreadCount() {
+    platform::FinishFontMatchingWarmUp();
     int count = 0;
     if (DIR* dir = opendir("/proc/self/task")) {
       while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
