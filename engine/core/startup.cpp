@@ -106,10 +106,6 @@ int StartUpEngineInner() {
   }
 
   MarkStartupStep("display (SDL2 opened, its video started)");
-  // fontconfig's configuration loads on its own thread while the window, sound and graphics start, ready for
-  // the first text drawn. Begun before the display, the thread made every page-table change of the display's
-  // start (the libraries it opens) reach another processor.
-  if (settings.skip_graphics == 0) WarmUpFontMatching();
   int desktop_bits = GetDesktopColorBits();
   if ((desktop_bits == 24 && g_SystemState.window_mode == 1) || GetScreenColorBits() == 24) {
     WriteLogText("Tervaloは２４ビットカラーモードに対応していません\n");
@@ -136,6 +132,10 @@ int StartUpEngineInner() {
   ChooseRenderer();
   bool failed = CreateMainWindow() == -1;
   MarkStartupStep("window");
+  // fontconfig's configuration loads on its own thread while input, sound, graphics and the game's first
+  // frame start, ready for the first text drawn. Begun earlier, the thread made every page-table change of the
+  // display's and the window's start (SDL2's libraries, the window's surface) reach another processor.
+  if (!failed && settings.skip_graphics == 0) WarmUpFontMatching();
   if (!failed && settings.skip_input == 0) {
     failed = StartInputSystem() == -1;
   }
