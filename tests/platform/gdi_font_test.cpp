@@ -140,6 +140,11 @@ TEST_F(GdiFontTest, AChildForkedDuringTheWarmUpEndsAtOnce) {
 #if defined(__SANITIZE_THREAD__)
   // The thread checker's own runtime does not survive a fork taken while another thread runs.
   GTEST_SKIP() << "a fork from a process with other threads is outside the thread checker's reach";
+#elif defined(__SANITIZE_ADDRESS__)
+  // The address checker's allocator takes no lock around a fork: when the loading thread is inside it at that
+  // moment (fontconfig allocates all through its load), the child inherits the allocator's lock held by a
+  // thread it does not have, and its first free at exit waits forever. The Release build runs this test.
+  GTEST_SKIP() << "a fork from a process whose other thread allocates is outside the address checker's reach";
 #endif
   WarmUpFontMatching();
   pid_t child = fork();
