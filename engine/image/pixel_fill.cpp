@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/kernel/row_loop_build.h"
+
 namespace tervalo {
 
 namespace {
@@ -15,7 +17,7 @@ inline void StoreBlock(uint8_t* at, const Block& value) { std::memcpy(at, &value
 
 // Fills `count` 32-bit words from `d`, which is 4-byte aligned. The first and last 32 bytes are written unaligned
 // (overlapping the middle) so that the middle runs in aligned blocks, four at a time.
-__attribute__((target_clones("avx2", "default"))) void FillWords(uint32_t* d, size_t count, uint32_t value) {
+inline void FillWordsBody(uint32_t* d, size_t count, uint32_t value) {
   if (count < 8) {
     for (size_t i = 0; i < count; ++i) d[i] = value;
     return;
@@ -37,6 +39,8 @@ __attribute__((target_clones("avx2", "default"))) void FillWords(uint32_t* d, si
   }
   while (reinterpret_cast<uint8_t*>(a + 1) <= end) *a++ = block;
 }
+
+TERVALO_ROW_LOOP(FillWords, (uint32_t* d, size_t count, uint32_t value), (d, count, value), FillWordsBody)
 
 }  // namespace
 

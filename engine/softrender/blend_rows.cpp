@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/softrender/pixel_rules.h"
+#include "platform/kernel/row_loop_build.h"
 
 // The 32-byte vectors pass between helpers by reference only: by value they would need AVX's calling convention
 // in the SSE2 build.
@@ -57,19 +58,11 @@ inline void AddRow(uint32_t* d, const uint32_t* s, int n, uint32_t key) {
   }
 }
 
-}  // namespace
+inline void AddRowFull(uint32_t* d, const uint32_t* s, int n) { AddRow<false>(d, s, n, 0); }
 
-__attribute__((target_clones("avx2", "default"))) void AddRowFull32(uint32_t* d, const uint32_t* s, int n) {
-  AddRow<false>(d, s, n, 0);
-}
+inline void AddRowFullKeyed(uint32_t* d, const uint32_t* s, int n, uint32_t key) { AddRow<true>(d, s, n, key); }
 
-__attribute__((target_clones("avx2", "default"))) void AddRowFullKeyed32(uint32_t* d, const uint32_t* s, int n,
-                                                                         uint32_t key) {
-  AddRow<true>(d, s, n, key);
-}
-
-__attribute__((target_clones("avx2", "default"))) void BlendRowConstant32(uint32_t* d, const uint32_t* s, int n,
-                                                                          uint8_t p) {
+inline void BlendRowConstant(uint32_t* d, const uint32_t* s, int n, uint8_t p) {
   // Blue and red weigh p, green p, and the fourth byte 0: it stays d's.
   const Words8 w_br = Words8{} + (p * 0x10001u), w_g4 = Words8{} + p;
   int i = 0;
@@ -83,7 +76,7 @@ __attribute__((target_clones("avx2", "default"))) void BlendRowConstant32(uint32
   for (; i < n; ++i) d[i] = Mix1(s[i], d[i], p);
 }
 
-__attribute__((target_clones("avx2", "default"))) void BlendRowPerPixel32(uint32_t* d, const uint32_t* s, int n) {
+inline void BlendRowPerPixel(uint32_t* d, const uint32_t* s, int n) {
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     Words8 sv, dv, mixed;
@@ -98,5 +91,14 @@ __attribute__((target_clones("avx2", "default"))) void BlendRowPerPixel32(uint32
     d[i] = a == 255 ? s[i] : (a == 0 ? d[i] : Mix1(s[i], d[i], a));
   }
 }
+
+}  // namespace
+
+TERVALO_ROW_LOOP(AddRowFull32, (uint32_t* d, const uint32_t* s, int n), (d, s, n), AddRowFull)
+TERVALO_ROW_LOOP(AddRowFullKeyed32, (uint32_t* d, const uint32_t* s, int n, uint32_t key), (d, s, n, key),
+                 AddRowFullKeyed)
+TERVALO_ROW_LOOP(BlendRowConstant32, (uint32_t* d, const uint32_t* s, int n, uint8_t p), (d, s, n, p),
+                 BlendRowConstant)
+TERVALO_ROW_LOOP(BlendRowPerPixel32, (uint32_t* d, const uint32_t* s, int n), (d, s, n), BlendRowPerPixel)
 
 }  // namespace tervalo

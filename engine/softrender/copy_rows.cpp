@@ -1,8 +1,10 @@
 // copy_rows.cpp -- the keyed copy and the doubling row over 32-byte vectors: one source serves the SSE2 build
-// (two 16-byte halves) and the AVX2 one, chosen when the program loads.
+// (two 16-byte halves) and the AVX2 one, chosen at run time.
 #include "engine/softrender/copy_rows.h"
 
 #include <cstring>
+
+#include "platform/kernel/row_loop_build.h"
 
 namespace tervalo {
 namespace {
@@ -96,26 +98,15 @@ inline void DoubleRow(T* d, const T* s, int n, int first) {
 
 }  // namespace
 
-__attribute__((target_clones("avx2", "default"))) void CopyRectKeyed16(uint8_t* dst, int dst_pitch,
-                                                                       const uint8_t* src, int src_pitch, int width,
-                                                                       int height, uint16_t key) {
-  KeyedRect(dst, dst_pitch, src, src_pitch, width, height, key);
-}
-
-__attribute__((target_clones("avx2", "default"))) void CopyRectKeyed32(uint8_t* dst, int dst_pitch,
-                                                                       const uint8_t* src, int src_pitch, int width,
-                                                                       int height, uint32_t key) {
-  KeyedRect(dst, dst_pitch, src, src_pitch, width, height, key);
-}
-
-__attribute__((target_clones("avx2", "default"))) void DoubleRow16(uint16_t* d, const uint16_t* s, int n,
-                                                                   int first) {
-  DoubleRow(d, s, n, first);
-}
-
-__attribute__((target_clones("avx2", "default"))) void DoubleRow32(uint32_t* d, const uint32_t* s, int n,
-                                                                   int first) {
-  DoubleRow(d, s, n, first);
-}
+TERVALO_ROW_LOOP(CopyRectKeyed16,
+                 (uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, int width, int height,
+                  uint16_t key),
+                 (dst, dst_pitch, src, src_pitch, width, height, key), KeyedRect)
+TERVALO_ROW_LOOP(CopyRectKeyed32,
+                 (uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, int width, int height,
+                  uint32_t key),
+                 (dst, dst_pitch, src, src_pitch, width, height, key), KeyedRect)
+TERVALO_ROW_LOOP(DoubleRow16, (uint16_t* d, const uint16_t* s, int n, int first), (d, s, n, first), DoubleRow)
+TERVALO_ROW_LOOP(DoubleRow32, (uint32_t* d, const uint32_t* s, int n, int first), (d, s, n, first), DoubleRow)
 
 }  // namespace tervalo

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/kernel/row_loop_build.h"
 
 namespace tervalo::platform {
 
@@ -98,15 +99,18 @@ inline uint32_t WidenRgb565(uint32_t p) {
          (p & 0x001C) >> 2;
 }
 
-__attribute__((target_clones("avx2", "default"))) void WidenRgb565Span(const uint16_t* source, int count,
-                                                                       uint32_t* out) {
+inline void WidenRgb565Loop(const uint16_t* source, int count, uint32_t* out) {
   for (int i = 0; i < count; ++i) out[i] = WidenRgb565(source[i]);
 }
 
-__attribute__((target_clones("avx2", "default"))) void WidenXrgbSpan(const uint32_t* source, int count,
-                                                                     uint32_t* out) {
+inline void WidenXrgbLoop(const uint32_t* source, int count, uint32_t* out) {
   for (int i = 0; i < count; ++i) out[i] = source[i] & 0xFFFFFFu;
 }
+
+TERVALO_ROW_LOOP(WidenRgb565Span, (const uint16_t* source, int count, uint32_t* out), (source, count, out),
+                 WidenRgb565Loop)
+TERVALO_ROW_LOOP(WidenXrgbSpan, (const uint32_t* source, int count, uint32_t* out), (source, count, out),
+                 WidenXrgbLoop)
 
 // One source row into XRGB8888, widened as WidenToXrgb8888 says: through the column map when scaled, as one
 // span when the columns follow each other.

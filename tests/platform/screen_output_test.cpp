@@ -6,6 +6,7 @@
 
 #include "platform/backend.h"
 #include "platform/gdi/screen_output.h"
+#include "tests/support/row_loop_builds.h"
 
 namespace tervalo::platform {
 namespace {
@@ -70,43 +71,45 @@ TEST_F(ScreenOutputTest, StretchCountsSourceRowsFromTheBottom) {
 // The fast row paths (unscaled spans and the scaled column walk) against the general channel rule, over every
 // RGB565 value and over 32-bit pixels with a busy top byte, placed at odd picture columns.
 TEST_F(ScreenOutputTest, FastWideningEqualsTheGeneralRuleForEveryValue) {
-  std::vector<uint16_t> all(65536);
-  for (uint32_t v = 0; v < 65536; ++v) all[v] = static_cast<uint16_t>(v);
-  BITMAPINFO info565 = Rgb565Info(256, 256);
-  std::vector<uint32_t> wide(256 * 256);
-  for (uint32_t v = 0; v < wide.size(); ++v) wide[v] = v * 2654435761u;
-  BITMAPINFO info8888 = MakeBitfieldsInfo(256, -256, 32, 0xFF0000, 0xFF00, 0xFF);
-  struct Source {
-    const void* bits;
-    const BITMAPINFO* info;
-    uint32_t (*value)(const void* bits, int index);
-  };
-  const Source sources[] = {
-      {all.data(), &info565, [](const void* b, int i) { return uint32_t{static_cast<const uint16_t*>(b)[i]}; }},
-      {wide.data(), &info8888, [](const void* b, int i) { return static_cast<const uint32_t*>(b)[i]; }},
-  };
-  for (const Source& source : sources) {
-    for (int scale : {1, 2}) {
-      ResetPresentCapture();
-      HDC dc = GetDC(&window_);
-      const int x0 = 3;  // not on any alignment
-      ASSERT_EQ(StretchDIBits(dc, x0, 0, 256 * scale, 256, 0, 0, 256, 256, source.bits, source.info, DIB_RGB_COLORS,
-                              SRCCOPY),
-                256);
-      WindowPicture p = GetLastPresentedPicture();
-      ASSERT_EQ(p.width, x0 + 256 * scale);
-      int wrong = 0;
-      for (int y = 0; y < 256; ++y) {
-        for (int x = 0; x < 256 * scale; ++x) {
-          uint32_t expected = WidenToXrgb8888(source.value(source.bits, y * 256 + x / scale), source.info);
-          if (p.pixels[y * p.width + x0 + x] != expected && wrong++ < 5)
-            ADD_FAILURE() << "bits " << source.info->bmiHeader.biBitCount << " scale " << scale << " at " << x << ","
-                          << y;
+  test_support::ForEachRowLoopBuild([&] {
+    std::vector<uint16_t> all(65536);
+    for (uint32_t v = 0; v < 65536; ++v) all[v] = static_cast<uint16_t>(v);
+    BITMAPINFO info565 = Rgb565Info(256, 256);
+    std::vector<uint32_t> wide(256 * 256);
+    for (uint32_t v = 0; v < wide.size(); ++v) wide[v] = v * 2654435761u;
+    BITMAPINFO info8888 = MakeBitfieldsInfo(256, -256, 32, 0xFF0000, 0xFF00, 0xFF);
+    struct Source {
+      const void* bits;
+      const BITMAPINFO* info;
+      uint32_t (*value)(const void* bits, int index);
+    };
+    const Source sources[] = {
+        {all.data(), &info565, [](const void* b, int i) { return uint32_t{static_cast<const uint16_t*>(b)[i]}; }},
+        {wide.data(), &info8888, [](const void* b, int i) { return static_cast<const uint32_t*>(b)[i]; }},
+    };
+    for (const Source& source : sources) {
+      for (int scale : {1, 2}) {
+        ResetPresentCapture();
+        HDC dc = GetDC(&window_);
+        const int x0 = 3;  // not on any alignment
+        ASSERT_EQ(StretchDIBits(dc, x0, 0, 256 * scale, 256, 0, 0, 256, 256, source.bits, source.info, DIB_RGB_COLORS,
+                                SRCCOPY),
+                  256);
+        WindowPicture p = GetLastPresentedPicture();
+        ASSERT_EQ(p.width, x0 + 256 * scale);
+        int wrong = 0;
+        for (int y = 0; y < 256; ++y) {
+          for (int x = 0; x < 256 * scale; ++x) {
+            uint32_t expected = WidenToXrgb8888(source.value(source.bits, y * 256 + x / scale), source.info);
+            if (p.pixels[y * p.width + x0 + x] != expected && wrong++ < 5)
+              ADD_FAILURE() << "bits " << source.info->bmiHeader.biBitCount << " scale " << scale << " at " << x << ","
+                            << y;
+          }
         }
+        EXPECT_EQ(wrong, 0);
       }
-      EXPECT_EQ(wrong, 0);
     }
-  }
+  });
 }
 
 TEST_F(ScreenOutputTest, NoWindowNoContextAndPngIsWritten) {

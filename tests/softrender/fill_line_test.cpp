@@ -6,6 +6,7 @@
 
 #include "engine/softrender/softrender.h"
 #include "softrender/source_cases.h"
+#include "tests/support/row_loop_builds.h"
 
 namespace tervalo::testing {
 namespace {
@@ -13,35 +14,37 @@ namespace {
 class FillLineTest : public SoftRenderTest {};
 
 TEST_F(FillLineTest, FillsMatchTheSolidRulesInsideTheAreaAndNothingElse) {
-  std::mt19937 rng(11);
-  const RECT area{2, 1, 13, 9};
-  const RECT rects[] = {{4, 3, 9, 7}, {9, 7, 4, 3}, {-5, -5, 40, 40}, {11, 0, 20, 4}};
-  for (bool wide : {false, true}) {
-    SoftImage dst(15, 11, wide ? MEMIMG_FORMAT_XRGB8888 : MEMIMG_FORMAT_RGB565);
-    for (int mode : kSweepModes) {
-      for (int param : kSweepParams) {
-        for (uint32_t tint : kSweepTints) {
-          for (const RECT& rect : rects) {
-            uint32_t colour = std::uniform_int_distribution<uint32_t>()(rng);
-            RandomFill(dst, rng);
-            std::vector<uint32_t> expected = dst.Snapshot();
-            RECT r{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom), std::max(rect.left, rect.right),
-                   std::max(rect.top, rect.bottom)};
-            for (int y = std::max(r.top, area.top); y < std::min(r.bottom, area.bottom); ++y) {
-              for (int x = std::max(r.left, area.left); x < std::min(r.right, area.right); ++x) {
-                uint32_t& d = expected[static_cast<size_t>(y) * 15 + x];
-                d = RefSolidPixel(wide, RefSettings{mode, param, tint}, colour, false, d);
+  test_support::ForEachRowLoopBuild([&] {
+    std::mt19937 rng(11);
+    const RECT area{2, 1, 13, 9};
+    const RECT rects[] = {{4, 3, 9, 7}, {9, 7, 4, 3}, {-5, -5, 40, 40}, {11, 0, 20, 4}};
+    for (bool wide : {false, true}) {
+      SoftImage dst(15, 11, wide ? MEMIMG_FORMAT_XRGB8888 : MEMIMG_FORMAT_RGB565);
+      for (int mode : kSweepModes) {
+        for (int param : kSweepParams) {
+          for (uint32_t tint : kSweepTints) {
+            for (const RECT& rect : rects) {
+              uint32_t colour = std::uniform_int_distribution<uint32_t>()(rng);
+              RandomFill(dst, rng);
+              std::vector<uint32_t> expected = dst.Snapshot();
+              RECT r{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom), std::max(rect.left, rect.right),
+                     std::max(rect.top, rect.bottom)};
+              for (int y = std::max(r.top, area.top); y < std::min(r.bottom, area.bottom); ++y) {
+                for (int x = std::max(r.left, area.left); x < std::min(r.right, area.right); ++x) {
+                  uint32_t& d = expected[static_cast<size_t>(y) * 15 + x];
+                  d = RefSolidPixel(wide, RefSettings{mode, param, tint}, colour, false, d);
+                }
               }
+              SetDraw(mode, param, tint, area);
+              FillRectMemImg(dst.get(), &rect, static_cast<int>(colour));
+              ASSERT_EQ(expected, dst.Snapshot()) << wide << " mode " << mode << " param " << param << " tint "
+                                                  << std::hex << tint;
             }
-            SetDraw(mode, param, tint, area);
-            FillRectMemImg(dst.get(), &rect, static_cast<int>(colour));
-            ASSERT_EQ(expected, dst.Snapshot()) << wide << " mode " << mode << " param " << param << " tint "
-                                                << std::hex << tint;
           }
         }
       }
     }
-  }
+  });
 }
 
 TEST_F(FillLineTest, FillWorkedValuesAndEdges) {

@@ -4,6 +4,7 @@
 #include "engine/softrender/pixel_rules.h"
 #include "engine/softrender/softrender.h"
 #include "softrender/source_cases.h"
+#include "tests/support/row_loop_builds.h"
 
 namespace tervalo::testing {
 namespace {
@@ -86,30 +87,32 @@ TEST_F(PasteTest, EveryModeAndVariantMatchesTheReferenceWithCanaryBorders) {
 // Rows long enough for the row kernels' eight-pixel blocks and their tails (37 = 4 x 8 + 5 columns; clipped
 // to 34 at the left edge), for every mode, parameter, tint, graph and transparency.
 TEST_F(PasteTest, LongRowsMatchTheReference) {
-  std::mt19937 rng(4321);
-  const RECT area{0, 0, 44, 8};
-  const PastePlace places[] = {{5, 1}, {-3, 2}};
-  for (bool wide : {false, true}) {
-    for (SourceKind kind : {SourceKind::kDirect, SourceKind::kAlpha, SourceKind::kPalette}) {
-      RandomSource src(wide, kind, 37, 5, rng);
-      RandomGraph graph(37, 5, rng);
-      SoftImage dst(44, 8, wide ? MEMIMG_FORMAT_XRGB8888 : MEMIMG_FORMAT_RGB565);
-      for (int mode : kSweepModes) {
-        for (int param : kSweepParams) {
-          for (uint32_t tint : kSweepTints) {
-            for (int variant = 0; variant < 4; ++variant) {
-              const bool with_graph = variant >= 2;
-              const int transparent = variant & 1;
-              const PastePlace& at = places[(mode + param + variant) & 1];
-              ASSERT_NO_FATAL_FAILURE(PasteMatchesReference(dst, src, with_graph ? &graph : nullptr,
-                                                            {wide, kind, mode, param, tint, transparent}, at, area,
-                                                            rng));
+  test_support::ForEachRowLoopBuild([&] {
+    std::mt19937 rng(4321);
+    const RECT area{0, 0, 44, 8};
+    const PastePlace places[] = {{5, 1}, {-3, 2}};
+    for (bool wide : {false, true}) {
+      for (SourceKind kind : {SourceKind::kDirect, SourceKind::kAlpha, SourceKind::kPalette}) {
+        RandomSource src(wide, kind, 37, 5, rng);
+        RandomGraph graph(37, 5, rng);
+        SoftImage dst(44, 8, wide ? MEMIMG_FORMAT_XRGB8888 : MEMIMG_FORMAT_RGB565);
+        for (int mode : kSweepModes) {
+          for (int param : kSweepParams) {
+            for (uint32_t tint : kSweepTints) {
+              for (int variant = 0; variant < 4; ++variant) {
+                const bool with_graph = variant >= 2;
+                const int transparent = variant & 1;
+                const PastePlace& at = places[(mode + param + variant) & 1];
+                ASSERT_NO_FATAL_FAILURE(PasteMatchesReference(dst, src, with_graph ? &graph : nullptr,
+                                                              {wide, kind, mode, param, tint, transparent}, at, area,
+                                                              rng));
+              }
             }
           }
         }
       }
     }
-  }
+  });
 }
 
 // Keys in runs at both ends of each row, around a disc, as most sprites have them.
@@ -127,75 +130,79 @@ void KeyOutsideADisc(RandomSource& src) {
 // several vectors (so every tail length), at odd places and clipped on each side, with keys scattered or in
 // runs at the clipped edges. Settings next to them (a blend, a tint) must keep their own results.
 TEST_F(PasteTest, KeyedCopiesAndFullAddsOfEveryWidthMatchTheReference) {
-  std::mt19937 rng(808);
-  struct Setting {
-    int mode, param, transparent;
-    uint32_t tint;
-  };
-  const Setting settings[] = {{BLEND_MODE_NONE, 0, 1, DRAW_TINT_WHITE},   {BLEND_MODE_ALPHA, 255, 1, DRAW_TINT_WHITE},
-                              {BLEND_MODE_ADD, 255, 0, DRAW_TINT_WHITE},  {BLEND_MODE_ADD, 255, 1, DRAW_TINT_WHITE},
-                              {BLEND_MODE_NONE, 0, 1, 0x00FFFFFE},        {BLEND_MODE_ADD, 200, 1, DRAW_TINT_WHITE}};
-  const RECT area{1, 1, 55, 8};
-  for (bool wide : {false, true}) {
-    SoftImage dst(56, 9, wide ? MEMIMG_FORMAT_XRGB8888 : MEMIMG_FORMAT_RGB565);
-    for (int width = 1; width <= 41; ++width) {
-      for (bool disc : {false, true}) {
-        RandomSource src(wide, SourceKind::kDirect, width, 5, rng);
-        if (disc) KeyOutsideADisc(src);
-        // Inside, at an odd column, clipped left and top, clipped right and bottom.
-        const PastePlace places[] = {{2, 2}, {3, 1}, {-2, -1}, {55 - width + 3, 5}};
-        for (const Setting& set : settings) {
-          for (const PastePlace& at : places) {
-            ASSERT_NO_FATAL_FAILURE(PasteMatchesReference(
-                dst, src, nullptr, {wide, SourceKind::kDirect, set.mode, set.param, set.tint, set.transparent}, at,
-                area, rng))
-                << "width " << width << " disc " << disc;
+  test_support::ForEachRowLoopBuild([&] {
+    std::mt19937 rng(808);
+    struct Setting {
+      int mode, param, transparent;
+      uint32_t tint;
+    };
+    const Setting settings[] = {{BLEND_MODE_NONE, 0, 1, DRAW_TINT_WHITE},   {BLEND_MODE_ALPHA, 255, 1, DRAW_TINT_WHITE},
+                                {BLEND_MODE_ADD, 255, 0, DRAW_TINT_WHITE},  {BLEND_MODE_ADD, 255, 1, DRAW_TINT_WHITE},
+                                {BLEND_MODE_NONE, 0, 1, 0x00FFFFFE},        {BLEND_MODE_ADD, 200, 1, DRAW_TINT_WHITE}};
+    const RECT area{1, 1, 55, 8};
+    for (bool wide : {false, true}) {
+      SoftImage dst(56, 9, wide ? MEMIMG_FORMAT_XRGB8888 : MEMIMG_FORMAT_RGB565);
+      for (int width = 1; width <= 41; ++width) {
+        for (bool disc : {false, true}) {
+          RandomSource src(wide, SourceKind::kDirect, width, 5, rng);
+          if (disc) KeyOutsideADisc(src);
+          // Inside, at an odd column, clipped left and top, clipped right and bottom.
+          const PastePlace places[] = {{2, 2}, {3, 1}, {-2, -1}, {55 - width + 3, 5}};
+          for (const Setting& set : settings) {
+            for (const PastePlace& at : places) {
+              ASSERT_NO_FATAL_FAILURE(PasteMatchesReference(
+                  dst, src, nullptr, {wide, SourceKind::kDirect, set.mode, set.param, set.tint, set.transparent}, at,
+                  area, rng))
+                  << "width " << width << " disc " << disc;
+            }
           }
         }
       }
     }
-  }
+  });
 }
 
 // A paste onto a view of its own source's image: apart from its source, or overlapping it. Where they overlap
 // the draw takes the general loop, whose result is the one drawing pixel by pixel in row order gives (reading
 // what it already wrote).
 TEST_F(PasteTest, KeyedCopiesAndAddsOntoTheirOwnImageReadPixelsInDrawingOrder) {
-  struct Setting {
-    int mode, param;
-  };
-  const Setting settings[] = {{BLEND_MODE_NONE, 0}, {BLEND_MODE_ADD, 255}};
-  // The source is the view at (3, 0): pasted below it, over it shifted right or left, and onto itself.
-  const PastePlace places[] = {{4, 3}, {5, 0}, {1, 1}, {3, 0}};
-  for (bool wide : {false, true}) {
-    for (const Setting& set : settings) {
-      if (set.mode == BLEND_MODE_ADD && !wide) continue;
-      for (const PastePlace& p : places) {
-        std::mt19937 rng(11);
-        const uint32_t key = wide ? 0x00123456u : 0x1234u;
-        SoftImage image(44, 6, wide ? MEMIMG_FORMAT_XRGB8888 : MEMIMG_FORMAT_RGB565, 0, 0, key);
-        RandomFill(image, rng);
-        for (int x = 0; x < 44; x += 3) image.Set(x, x % 2, key);
-        MEMIMG source{};
-        MakeMemImgView(&source, image.get(), 3, 0, 37, 3);
-        std::vector<uint32_t> expected = image.Snapshot();
-        auto at = [&](int x, int y) -> uint32_t& { return expected[static_cast<size_t>(y) * image.view.width + x]; };
-        for (int y = 0; y < 3; ++y) {
-          for (int x = 0; x < 37; ++x) {
-            uint32_t s = at(3 + x, y);
-            uint32_t& d = at(p.x + x, p.y + y);
-            if (s == key) continue;
-            d = set.mode == BLEND_MODE_ADD ? PackedAdd32(d, s & 0xFFFFFFu) : s;
+  test_support::ForEachRowLoopBuild([&] {
+    struct Setting {
+      int mode, param;
+    };
+    const Setting settings[] = {{BLEND_MODE_NONE, 0}, {BLEND_MODE_ADD, 255}};
+    // The source is the view at (3, 0): pasted below it, over it shifted right or left, and onto itself.
+    const PastePlace places[] = {{4, 3}, {5, 0}, {1, 1}, {3, 0}};
+    for (bool wide : {false, true}) {
+      for (const Setting& set : settings) {
+        if (set.mode == BLEND_MODE_ADD && !wide) continue;
+        for (const PastePlace& p : places) {
+          std::mt19937 rng(11);
+          const uint32_t key = wide ? 0x00123456u : 0x1234u;
+          SoftImage image(44, 6, wide ? MEMIMG_FORMAT_XRGB8888 : MEMIMG_FORMAT_RGB565, 0, 0, key);
+          RandomFill(image, rng);
+          for (int x = 0; x < 44; x += 3) image.Set(x, x % 2, key);
+          MEMIMG source{};
+          MakeMemImgView(&source, image.get(), 3, 0, 37, 3);
+          std::vector<uint32_t> expected = image.Snapshot();
+          auto at = [&](int x, int y) -> uint32_t& { return expected[static_cast<size_t>(y) * image.view.width + x]; };
+          for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 37; ++x) {
+              uint32_t s = at(3 + x, y);
+              uint32_t& d = at(p.x + x, p.y + y);
+              if (s == key) continue;
+              d = set.mode == BLEND_MODE_ADD ? PackedAdd32(d, s & 0xFFFFFFu) : s;
+            }
           }
+          SetDraw(set.mode, set.param, DRAW_TINT_WHITE, RECT{0, 0, 44, 6});
+          PasteMemImg(image.get(), &source, p.x, p.y, 1, nullptr);
+          EXPECT_EQ(expected, image.Snapshot())
+              << (wide ? "32" : "16") << "-bit mode " << set.mode << " at " << p.x << "," << p.y;
+          ReleaseMemImg(&source);
         }
-        SetDraw(set.mode, set.param, DRAW_TINT_WHITE, RECT{0, 0, 44, 6});
-        PasteMemImg(image.get(), &source, p.x, p.y, 1, nullptr);
-        EXPECT_EQ(expected, image.Snapshot())
-            << (wide ? "32" : "16") << "-bit mode " << set.mode << " at " << p.x << "," << p.y;
-        ReleaseMemImg(&source);
       }
     }
-  }
+  });
 }
 
 TEST_F(PasteTest, ColumnZeroOfAClippedPasteShowsTheSourceAndGraphColumnItCoversAt) {

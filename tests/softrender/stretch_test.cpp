@@ -3,6 +3,7 @@
 
 #include "engine/softrender/softrender.h"
 #include "softrender/source_cases.h"
+#include "tests/support/row_loop_builds.h"
 
 namespace tervalo::testing {
 namespace {
@@ -106,63 +107,67 @@ TEST_F(StretchTest, EveryModeAndVariantMatchesTheReferenceWithCanaryBorders) {
 // clipped by an odd count, its tail when the right edge cuts a pair, and sources of every width up to several
 // vectors. Mirrored, keyed and blended draws of the same rectangles take the general loop and must agree too.
 TEST_F(StretchTest, TwiceAsWideMatchesTheReferenceAtEveryClip) {
-  std::mt19937 rng(2024);
-  struct Setting {
-    int mode, param, transparent;
-    bool mirrored;
-  };
-  const Setting settings[] = {{BLEND_MODE_NONE, 0, 0, false}, {BLEND_MODE_ALPHA, 255, 0, false},
-                              {BLEND_MODE_NONE, 0, 0, true},  {BLEND_MODE_NONE, 0, 1, false},
-                              {BLEND_MODE_ADD, 255, 0, false}};
-  const RECT areas[] = {{0, 0, 90, 9}, {3, 1, 90, 8}, {4, 0, 37, 9}, {1, 2, 22, 7}};
-  for (bool wide : {false, true}) {
-    SoftImage dst(90, 9, wide ? MEMIMG_FORMAT_XRGB8888 : MEMIMG_FORMAT_RGB565);
-    for (int source_width = 1; source_width <= 41; ++source_width) {
-      RandomSource src(wide, SourceKind::kDirect, source_width, 3, rng);
-      for (const Setting& set : settings) {
-        for (const RECT& area : areas) {
-          for (int height : {6, 7}) {  // rows doubled, and rows stepped unevenly
-            RECT rect{2, 1, 2 + 2 * source_width, 1 + height};
-            if (set.mirrored) std::swap(rect.left, rect.right);
-            RandomFill(dst, rng);
-            SetDraw(set.mode, set.param, DRAW_TINT_WHITE, area);
-            std::vector<uint32_t> expected = ExpectedStretch(dst, src, nullptr, rect, set.transparent, area);
-            PasteStretchedMemImg(dst.get(), src.image->get(), &rect, set.transparent, nullptr);
-            ASSERT_EQ(expected, dst.Snapshot())
-                << (wide ? "32" : "16") << "-bit source width " << source_width << " mode " << set.mode
-                << " mirrored " << set.mirrored << " transparent " << set.transparent << " area " << area.left
-                << "," << area.top << "," << area.right << "," << area.bottom << " height " << height;
+  test_support::ForEachRowLoopBuild([&] {
+    std::mt19937 rng(2024);
+    struct Setting {
+      int mode, param, transparent;
+      bool mirrored;
+    };
+    const Setting settings[] = {{BLEND_MODE_NONE, 0, 0, false}, {BLEND_MODE_ALPHA, 255, 0, false},
+                                {BLEND_MODE_NONE, 0, 0, true},  {BLEND_MODE_NONE, 0, 1, false},
+                                {BLEND_MODE_ADD, 255, 0, false}};
+    const RECT areas[] = {{0, 0, 90, 9}, {3, 1, 90, 8}, {4, 0, 37, 9}, {1, 2, 22, 7}};
+    for (bool wide : {false, true}) {
+      SoftImage dst(90, 9, wide ? MEMIMG_FORMAT_XRGB8888 : MEMIMG_FORMAT_RGB565);
+      for (int source_width = 1; source_width <= 41; ++source_width) {
+        RandomSource src(wide, SourceKind::kDirect, source_width, 3, rng);
+        for (const Setting& set : settings) {
+          for (const RECT& area : areas) {
+            for (int height : {6, 7}) {  // rows doubled, and rows stepped unevenly
+              RECT rect{2, 1, 2 + 2 * source_width, 1 + height};
+              if (set.mirrored) std::swap(rect.left, rect.right);
+              RandomFill(dst, rng);
+              SetDraw(set.mode, set.param, DRAW_TINT_WHITE, area);
+              std::vector<uint32_t> expected = ExpectedStretch(dst, src, nullptr, rect, set.transparent, area);
+              PasteStretchedMemImg(dst.get(), src.image->get(), &rect, set.transparent, nullptr);
+              ASSERT_EQ(expected, dst.Snapshot())
+                  << (wide ? "32" : "16") << "-bit source width " << source_width << " mode " << set.mode
+                  << " mirrored " << set.mirrored << " transparent " << set.transparent << " area " << area.left
+                  << "," << area.top << "," << area.right << "," << area.bottom << " height " << height;
+            }
           }
         }
       }
     }
-  }
+  });
 }
 
 // A stretch onto a view of its own source's image: apart from its source, or overlapping it. Where they overlap
 // the draw takes the general loop, whose result is the one drawing pixel by pixel in row order gives (reading
 // what it already wrote), a row that shows the same source row as the row above being a copy of that row.
 TEST_F(StretchTest, TwiceAsWideOntoItsOwnImageReadsPixelsInDrawingOrder) {
-  const int kTops[] = {2, 0};  // below the source rows, and over them
-  for (bool wide : {false, true}) {
-    for (int top : kTops) {
-      std::mt19937 rng(5);
-      SoftImage image(48, 6, wide ? MEMIMG_FORMAT_XRGB8888 : MEMIMG_FORMAT_RGB565);
-      RandomFill(image, rng);
-      MEMIMG source{};
-      MakeMemImgView(&source, image.get(), 3, 0, 20, 2);
-      std::vector<uint32_t> expected = image.Snapshot();
-      auto at = [&](int x, int y) -> uint32_t& { return expected[static_cast<size_t>(y) * image.view.width + x]; };
-      for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 40; ++x) at(1 + x, top + y) = (y & 1) ? at(1 + x, top + y - 1) : at(3 + x / 2, y / 2);
+  test_support::ForEachRowLoopBuild([&] {
+    const int kTops[] = {2, 0};  // below the source rows, and over them
+    for (bool wide : {false, true}) {
+      for (int top : kTops) {
+        std::mt19937 rng(5);
+        SoftImage image(48, 6, wide ? MEMIMG_FORMAT_XRGB8888 : MEMIMG_FORMAT_RGB565);
+        RandomFill(image, rng);
+        MEMIMG source{};
+        MakeMemImgView(&source, image.get(), 3, 0, 20, 2);
+        std::vector<uint32_t> expected = image.Snapshot();
+        auto at = [&](int x, int y) -> uint32_t& { return expected[static_cast<size_t>(y) * image.view.width + x]; };
+        for (int y = 0; y < 4; ++y) {
+          for (int x = 0; x < 40; ++x) at(1 + x, top + y) = (y & 1) ? at(1 + x, top + y - 1) : at(3 + x / 2, y / 2);
+        }
+        SetDraw(BLEND_MODE_NONE, 0, DRAW_TINT_WHITE, RECT{0, 0, 48, 6});
+        RECT rect{1, top, 41, top + 4};
+        PasteStretchedMemImg(image.get(), &source, &rect, 0, nullptr);
+        EXPECT_EQ(expected, image.Snapshot()) << (wide ? "32" : "16") << "-bit, top " << top;
+        ReleaseMemImg(&source);
       }
-      SetDraw(BLEND_MODE_NONE, 0, DRAW_TINT_WHITE, RECT{0, 0, 48, 6});
-      RECT rect{1, top, 41, top + 4};
-      PasteStretchedMemImg(image.get(), &source, &rect, 0, nullptr);
-      EXPECT_EQ(expected, image.Snapshot()) << (wide ? "32" : "16") << "-bit, top " << top;
-      ReleaseMemImg(&source);
     }
-  }
+  });
 }
 
 TEST_F(StretchTest, WorkedValuesWhereTheStretchDiffersFromThePaste) {
