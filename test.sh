@@ -4,15 +4,35 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 jobs=${TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+# Each step's wall time, printed at the end (also when a step fails), so a slow machine shows where it went.
+step_names=() step_seconds=()
+step_started=$SECONDS step_name=""
+step() {
+  [ -n "$step_name" ] && step_names+=("$step_name") && step_seconds+=($((SECONDS - step_started)))
+  step_name=$1 step_started=$SECONDS
+  echo "== $1"
+}
+print_step_times() {
+  [ -n "$step_name" ] && step_names+=("$step_name") && step_seconds+=($((SECONDS - step_started)))
+  step_name=""
+  echo "== step times (TEST_JOBS=$jobs, $(nproc 2>/dev/null || echo '?') cores seen)"
+  local i
+  for i in "${!step_names[@]}"; do
+    printf '%6ds  %s\n' "${step_seconds[$i]}" "${step_names[$i]}"
+  done
+  printf '%6ds  %s\n' "$SECONDS" "in all"
+}
+trap print_step_times EXIT
 export TERVALO_PLATFORM=headless
 export SDL_AUDIODRIVER=dummy
 # The game's tests find data/ here: a compiler cache with a base folder makes __FILE__ relative.
 export TERVALO_SOURCE_DIR="$PWD"
 
-echo "== checking the floors: includes go down, never up"
+step "checking the floors: includes go down, never up"
 scripts/check_layers.py
 
-echo "== installing missing packages"
+step "installing missing packages"
 scripts/install-deps.sh
 
 # Tests that open a real window: one X server's focus can't be shared, and the GL driver's
@@ -22,19 +42,19 @@ window_tests="^($window_suites)\\."
 
 # A compiler cache, where the machine has one, makes rebuilds of several work trees cheap.
 launcher=""
-command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
 
 # run_suite DIR DISPLAY-WRAPPER CMAKE-OPTIONS...
 run_suite() {
   local dir=$1 wrap=$2; shift 2
-  echo "== configuring $dir ($*)"
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release $launcher "$@" >/dev/null
-  echo "== building $dir"
+  step "configuring $dir ($*)"
+  cmake -S . -B "$dir" $(scripts/cmake-generator.sh "$dir") -DCMAKE_BUILD_TYPE=Release $launcher "$@" >/dev/null
+  step "building $dir"
   cmake --build "$dir" -j "$jobs"
-  echo "== testing $dir"
+  step "testing $dir"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300 -E "$window_tests")
   if [ -n "$wrap" ]; then
-    echo "== testing $dir: window tests, one at a time"
+    step "testing $dir: window tests, one at a time"
     (cd "$dir" && $wrap ctest --output-on-failure -j 1 --timeout 300 -R "$window_tests")
   fi
 }
@@ -44,7 +64,7 @@ run_suite() {
 run_whole_programs() {
   local dir=$1 filter program name running=0
   filter="-$(sed 's/|/.*:/g' <<<"$window_suites").*"
-  echo "== testing $dir: each test program whole"
+  step "testing $dir: each test program whole"
   rm -rf "$dir/whole" && mkdir -p "$dir/whole"
   for program in "$dir"/tests/test_*; do
     [ -f "$program" ] && [ -x "$program" ] || continue
@@ -88,9 +108,11 @@ run_thread_suite() {
 # Every fuzz target for a short fixed time from its seeds (clang, libFuzzer, ASan+UBSan); any crash, leak,
 # hang or out-of-memory input fails the run.
 fuzz_smoke() {
-  echo "== fuzz smoke: each target ${FUZZ_SMOKE_SECONDS:-20} s"
+  step "building build-fuzz"
+  FUZZ_ONLY_BUILD=1 TEST_JOBS="$jobs" scripts/fuzz.sh
+  step "fuzz smoke: each target ${FUZZ_SMOKE_SECONDS:-20} s"
   rm -rf build-fuzz/smoke
-  FUZZ_DIR=build-fuzz/smoke FUZZ_PARALLEL="$jobs" FUZZ_NICE=0 TEST_JOBS="$jobs" scripts/fuzz.sh all "${FUZZ_SMOKE_SECONDS:-20}"
+  FUZZ_DIR=build-fuzz/smoke FUZZ_PARALLEL="$jobs" FUZZ_NICE=0 FUZZ_NO_BUILD=1 scripts/fuzz.sh all "${FUZZ_SMOKE_SECONDS:-20}"
 }
 
 case "${SANITIZE:-0}" in
@@ -104,4 +126,6 @@ run_whole_programs build
 run_suite build-asan "" -DTERVALO_SANITIZE=ON -DTERVALO_WERROR=ON -DTERVALO_BENCH=OFF
 run_thread_suite
 fuzz_smoke
+trap - EXIT
+print_step_times
 echo "== all tests passed"

@@ -7,7 +7,7 @@
 #              FUZZ_RUNS       each worker stops after this many executions (default: only the time limit)
 #              TERVALO_FUZZ_ALLOC_MB  the engine's allocations above this fail (default 32; long campaigns: 1)
 #              FUZZ_NICE       niceness of the fuzzing processes (default 19: the machine is shared)
-#              FUZZ_NO_BUILD=1 use build-fuzz/ as it is
+#              FUZZ_NO_BUILD=1 use build-fuzz/ as it is; FUZZ_ONLY_BUILD=1 build it and stop
 # Exits non-zero when any target found a crash, leak, timeout or out-of-memory input (kept in findings/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,12 +24,13 @@ if [ "${FUZZ_NO_BUILD:-0}" != 1 ]; then
   for tool in clang-14 clang++-14; do
     command -v $tool >/dev/null 2>&1 || { echo "fuzz.sh: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
   done
-  launcher=""
-  command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+  options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTERVALO_FUZZ=ON)
+  command -v ccache >/dev/null 2>&1 && options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   echo "== configuring and building $build (clang, libFuzzer, ASan+UBSan)"
-  CC=clang-14 CXX=clang++-14 cmake -S . -B $build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTERVALO_FUZZ=ON $launcher >/dev/null
+  CC=clang-14 CXX=clang++-14 cmake -S . -B $build $(scripts/cmake-generator.sh $build) "${options[@]}" >/dev/null
   cmake --build $build -j "${TEST_JOBS:-3}" --target tervalo_fuzz
 fi
+[ "${FUZZ_ONLY_BUILD:-0}" = 1 ] && exit 0
 
 if [ "$target" = all ]; then
   mapfile -t targets < <(TERVALO_FUZZ_LIST=1 $bin)
