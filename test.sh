@@ -44,23 +44,28 @@ window_tests="^($window_suites)\\."
 launcher=""
 command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
 
-# run_suite DIR DISPLAY-WRAPPER CMAKE-OPTIONS...
-run_suite() {
-  local dir=$1 wrap=$2; shift 2
+# build_suite DIR CMAKE-OPTIONS...
+build_suite() {
+  local dir=$1; shift
   step "configuring $dir ($*)"
   cmake -S . -B "$dir" $(scripts/cmake-generator.sh "$dir") -DCMAKE_BUILD_TYPE=Release $launcher "$@" >/dev/null
   step "building $dir"
   cmake --build "$dir" -j "$jobs"
-  step "testing $dir"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300 -E "$window_tests")
-  if [ -n "$wrap" ]; then
-    step "testing $dir: window tests, one at a time"
-    (cd "$dir" && $wrap ctest --output-on-failure -j 1 --timeout 300 -R "$window_tests")
-  fi
 }
 
-# Each test program once whole as well, several at a time: a test that passes alone but not after the others
-# in one process (a setting left behind) fails here. The window suites ran above, one at a time.
+# Each test in a process of its own (ctest), then the window tests one at a time under the display wrapper.
+run_each_test() {
+  local dir=$1 wrap=$2
+  step "testing $dir"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300 -E "$window_tests")
+  step "testing $dir: window tests, one at a time"
+  (cd "$dir" && $wrap ctest --output-on-failure -j 1 --timeout 300 -R "$window_tests")
+}
+
+# Each test program whole, several at a time: a test that passes alone but not after the others in one process
+# (a setting left behind) fails here. The window suites run in run_each_test, one at a time. The sanitizer
+# builds run their tests this way only: every test still runs under the checker, without a process start (the
+# checker's and the engine's) for each of them, and the Release build has shown each test holds alone too.
 run_whole_programs() {
   local dir=$1 filter program name running=0
   filter="-$(sed 's/|/.*:/g' <<<"$window_suites").*"
@@ -100,9 +105,16 @@ with_display() {
 run_thread_suite() {
   # ignore_noninstrumented_modules: allocations and copies inside system libraries that synchronise through
   # their own futexes (GLib, GStreamer) are not this program's accesses.
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$PWD/scripts/tsan.supp" \
-    run_suite build-tsan "" -DTERVALO_SANITIZE_KIND=thread -DTERVALO_WERROR=ON -DTERVALO_BENCH=OFF \
+  build_suite build-tsan -DTERVALO_SANITIZE_KIND=thread -DTERVALO_WERROR=ON -DTERVALO_BENCH=OFF \
     "-DTERVALO_TEST_FOLDERS=core;file;platform;sound;network;movie;font"
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$PWD/scripts/tsan.supp" \
+    run_whole_programs build-tsan
+}
+
+# AddressSanitizer and UndefinedBehaviorSanitizer over every test program.
+run_address_suite() {
+  build_suite build-asan -DTERVALO_SANITIZE=ON -DTERVALO_WERROR=ON -DTERVALO_BENCH=OFF
+  run_whole_programs build-asan
 }
 
 # Every fuzz target for a short fixed time from its seeds (clang, libFuzzer, ASan+UBSan); any crash, leak,
@@ -116,14 +128,15 @@ fuzz_smoke() {
 }
 
 case "${SANITIZE:-0}" in
-  1) run_suite build-asan "" -DTERVALO_SANITIZE=ON -DTERVALO_WERROR=ON; exit 0 ;;
+  1) run_address_suite; exit 0 ;;
   thread) run_thread_suite; exit 0 ;;
   fuzz) fuzz_smoke; exit 0 ;;
 esac
 
-run_suite build with_display -DTERVALO_WERROR=ON
+build_suite build -DTERVALO_WERROR=ON
+run_each_test build with_display
 run_whole_programs build
-run_suite build-asan "" -DTERVALO_SANITIZE=ON -DTERVALO_WERROR=ON -DTERVALO_BENCH=OFF
+run_address_suite
 run_thread_suite
 fuzz_smoke
 trap - EXIT
