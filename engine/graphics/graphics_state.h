@@ -65,4 +65,8 @@ struct GraphicsState {
 // one file that uses it. The device, software, model and mask rooms keep their own records.
 extern GraphicsState g_GraphicsState;
 
+// Full screen with scaled output or 320 x 240 emulation: the display is changed before the device is made, and
+// the device runs windowed over it, presenting a rectangle of its back buffer.
+bool IsWindowedOverChangedDisplay();
+
 }  // namespace tervalo

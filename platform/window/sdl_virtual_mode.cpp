@@ -1,5 +1,4 @@
-// sdl_virtual_mode.cpp -- where an SDL window really lies on the display, and where the virtual full-screen mode's
-// screen lies in it.
+// sdl_virtual_mode.cpp -- where an SDL window really lies on the display.
 #include <dlfcn.h>
 
 #include <mutex>
@@ -104,15 +103,6 @@ bool FullScreenWindowOnDesktop(void* sdl_window, RECT* rect) {
   return window != nullptr &&
          (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP &&
          WindowOnDesktop(window, rect);
-}
-
-bool VirtualScreenPlacement(void* sdl_window, ScreenPlacement* placement) {
-  VirtualMode virtual_mode = CurrentVirtualMode();
-  RECT rect{};
-  if (!virtual_mode.active || !FullScreenWindowOnDesktop(sdl_window, &rect)) return false;
-  *placement = PlaceScreen(virtual_mode.mode.width, virtual_mode.mode.height, rect.right - rect.left,
-                           rect.bottom - rect.top);
-  return true;
 }
 
 }  // namespace tervalo::platform

@@ -100,15 +100,18 @@ class FullScreenWindowTest : public ::testing::Test {
   }
 
   // Every window pixel: the screen pixel under it at the placement for the window's size, black around it.
+  // 320 x 240 runs as a 640 x 480 display showing the screen doubled: the display is what is placed.
   void ExpectWholeScreenCentred(const Shot& shot, int width, int height) {
     ASSERT_GT(shot.width, 0);
-    platform::ScreenPlacement place = platform::PlaceScreen(width, height, shot.width, shot.height);
+    const int zoom = width == 320 && height == 240 ? 2 : 1;
+    platform::ScreenPlacement place = platform::PlaceScreen(width * zoom, height * zoom, shot.width, shot.height);
+    const int scale = place.scale * zoom;
     int wrong = 0;
     for (int y = 0; y < shot.height; ++y) {
       for (int x = 0; x < shot.width; ++x) {
         int sx = x - place.x, sy = y - place.y;
-        bool inside = sx >= 0 && sy >= 0 && sx < width * place.scale && sy < height * place.scale;
-        uint32_t want = inside ? Expected(sx / place.scale, sy / place.scale, width, height) : 0;
+        bool inside = sx >= 0 && sy >= 0 && sx < width * scale && sy < height * scale;
+        uint32_t want = inside ? Expected(sx / scale, sy / scale, width, height) : 0;
         if (shot.At(x, y) != want && ++wrong <= 4) {
           ADD_FAILURE() << "window pixel " << x << "," << y << " shows " << std::hex << shot.At(x, y) << ", not "
                         << want;
@@ -116,6 +119,16 @@ class FullScreenWindowTest : public ::testing::Test {
       }
     }
     EXPECT_EQ(wrong, 0) << "in a window of " << shot.width << "x" << shot.height;
+  }
+
+  // The pointer put on a desktop point reads (want_x, want_y); what it read is returned.
+  void ExpectMouseAt(int desktop_x, int desktop_y, int want_x, int want_y, int* x, int* y) {
+    SDL_WarpMouseGlobal(desktop_x, desktop_y);
+    x11_.Sync(display_, 0);
+    ProcessFrameEvents();
+    ASSERT_EQ(ReadMousePosition(x, y), 0);
+    EXPECT_EQ(*x, want_x) << "at " << desktop_x << "," << desktop_y;
+    EXPECT_EQ(*y, want_y) << "at " << desktop_x << "," << desktop_y;
   }
 
   X11 x11_;
@@ -126,7 +139,7 @@ class FullScreenWindowTest : public ::testing::Test {
 struct ModeCase {
   int width, height, bits;
 };
-const ModeCase kModes[] = {{512, 384, 16}, {800, 600, 32}};
+const ModeCase kModes[] = {{512, 384, 16}, {800, 600, 32}, {320, 240, 16}};
 
 TEST_F(FullScreenWindowTest, WholeScreenShowsCentredAndAlikeOnBothPathsAfterAResizeToo) {
   for (const ModeCase& m : kModes) {
@@ -165,13 +178,36 @@ TEST_F(FullScreenWindowTest, MouseReadsScreenPixelsAndStaysOnTheScreenOverTheBar
     const Point points[] = {{128 + 40, 128 + 80, 20, 40}, {128 + 41, 128 + 81, 20, 40}, {128, 128, 0, 0},
                             {5, 5, 0, 0},                 {1279, 1023, 511, 383},        {1200, 300, 511, 86}};
     for (const Point& p : points) {
-      SDL_WarpMouseGlobal(p.desktop_x, p.desktop_y);
-      x11_.Sync(display_, 0);
-      ProcessFrameEvents();
       int x = -1, y = -1;
-      ASSERT_EQ(ReadMousePosition(&x, &y), 0);
-      EXPECT_EQ(x, p.x) << "at " << p.desktop_x << "," << p.desktop_y;
-      EXPECT_EQ(y, p.y) << "at " << p.desktop_x << "," << p.desktop_y;
+      ASSERT_NO_FATAL_FAILURE(ExpectMouseAt(p.desktop_x, p.desktop_y, p.x, p.y, &x, &y));
+    }
+    ShutDownEngine();
+  }
+}
+
+// 320 x 240 is a 640 x 480 display showing the screen doubled; the mouse reads the display's pixels. In the
+// window grown to 1280 x 1024 the display lies x2 from (0, 32), so each screen pixel is 4 x 4 window pixels:
+// the screen pixel under the pointer is the one the mouse reads, halved, on both paths.
+TEST_F(FullScreenWindowTest, Emulated320x240ShowsUnderThePointerWhatTheMouseReads) {
+  struct Point {
+    int desktop_x, desktop_y, x, y;
+  };
+  const Point points[] = {{600, 400, 300, 184}, {5, 40, 2, 4},        {1275, 40, 637, 4},
+                          {5, 990, 2, 479},     {1275, 990, 637, 479}, {22, 70, 11, 19}};
+  for (bool hardware : {false, true}) {
+    SCOPED_TRACE(hardware ? "device" : "software");
+    ASSERT_NO_FATAL_FAILURE(Start(hardware, 320, 240, 16));
+    x11_.MoveResizeWindow(display_, window_, 0, 0, 1280, 1024);
+    x11_.Sync(display_, 0);
+    SDL_Delay(50);
+    ASSERT_NO_FATAL_FAILURE(DrawAndPresent(320, 240));
+    Shot shot = Capture();
+    ASSERT_EQ(shot.width, 1280);
+    for (const Point& p : points) {
+      int x = -1, y = -1;
+      ASSERT_NO_FATAL_FAILURE(ExpectMouseAt(p.desktop_x, p.desktop_y, p.x, p.y, &x, &y));
+      EXPECT_EQ(shot.At(p.desktop_x, p.desktop_y), Expected(x / 2, y / 2, 320, 240))
+          << "under the pointer at " << p.desktop_x << "," << p.desktop_y;
     }
     ShutDownEngine();
   }
