@@ -26,6 +26,7 @@ struct GraphicsState {
   int started;                 // between StartGraphicsSystem and EndGraphicsSystem
   int emulate_320x240;         // full-screen 320 x 240 running as 640 x 480
   int emulate_320x240_setting; // a 320 x 240 start fell back to 640 x 480 (kept across resets)
+  int display_changed;         // ChangeDisplayResolution changed the display; the device's release gives it back
   int present_unpaced;         // the vertical-sync setting, stored inverted (0 = paced)
   int software_only;           // 1: do not try Direct3D 9
   int hardware_wanted;         // the renderer choice made before the main window (renderer_choice.cpp)
