@@ -79,14 +79,16 @@ class FullScreenWindowTest : public ::testing::Test {
     }
   }
 
-  Shot Capture() {
+  // The window's pixels; the root window's are the whole display's.
+  Shot Capture(bool whole_display = false) {
     x11_.Sync(display_, 0);
     Window root = 0;
     int x = 0, y = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
     Shot shot;
-    if (x11_.GetGeometry(display_, window_, &root, &x, &y, &width, &height, &border, &depth) == 0) return shot;
-    XImage* image = x11_.GetImage(display_, window_, 0, 0, width, height, AllPlanes, ZPixmap);
+    Window shown = whole_display ? DefaultRootWindow(display_) : window_;
+    if (x11_.GetGeometry(display_, shown, &root, &x, &y, &width, &height, &border, &depth) == 0) return shot;
+    XImage* image = x11_.GetImage(display_, shown, 0, 0, width, height, AllPlanes, ZPixmap);
     if (image == nullptr) return shot;
     shot.width = static_cast<int>(width);
     shot.height = static_cast<int>(height);
@@ -100,10 +102,10 @@ class FullScreenWindowTest : public ::testing::Test {
   }
 
   // Every window pixel: the screen pixel under it at the placement for the window's size, black around it.
-  // 320 x 240 runs as a 640 x 480 display showing the screen doubled: the display is what is placed.
-  void ExpectWholeScreenCentred(const Shot& shot, int width, int height) {
+  // In full screen 320 x 240 runs as a 640 x 480 display showing the screen doubled: the display is placed.
+  void ExpectWholeScreenCentred(const Shot& shot, int width, int height, bool full_screen = true) {
     ASSERT_GT(shot.width, 0);
-    const int zoom = width == 320 && height == 240 ? 2 : 1;
+    const int zoom = full_screen && width == 320 && height == 240 ? 2 : 1;
     platform::ScreenPlacement place = platform::PlaceScreen(width * zoom, height * zoom, shot.width, shot.height);
     const int scale = place.scale * zoom;
     int wrong = 0;
@@ -161,6 +163,55 @@ TEST_F(FullScreenWindowTest, WholeScreenShowsCentredAndAlikeOnBothPathsAfterARes
       ShutDownEngine();
     }
     for (int i = 0; i < 2; ++i) EXPECT_TRUE(shots[0][i].pixels == shots[1][i].pixels) << m.width << " shot " << i;
+  }
+}
+
+// With no window manager to grow it (a session started with only the game), the window covers the display
+// itself: the 1280 x 1024 display shows the screen centred at the largest whole scale on black.
+TEST_F(FullScreenWindowTest, WithoutAWindowManagerTheScreenCoversTheDisplayCentred) {
+  for (const ModeCase& m : kModes) {
+    Shot shots[2];
+    for (int hardware = 0; hardware < 2; ++hardware) {
+      SCOPED_TRACE(std::string(hardware != 0 ? "device " : "software ") + std::to_string(m.width));
+      ASSERT_NO_FATAL_FAILURE(Start(hardware != 0, m.width, m.height, m.bits));
+      ASSERT_NO_FATAL_FAILURE(DrawAndPresent(m.width, m.height));
+      shots[hardware] = Capture(true);
+      ASSERT_EQ(shots[hardware].width, 1280);
+      ASSERT_EQ(shots[hardware].height, 1024);
+      ASSERT_NO_FATAL_FAILURE(ExpectWholeScreenCentred(shots[hardware], m.width, m.height));
+      // The middle of the display is the middle of the screen (in the display's units under emulation).
+      const int zoom = m.width == 320 ? 2 : 1;
+      int x = -1, y = -1;
+      ASSERT_NO_FATAL_FAILURE(ExpectMouseAt(640, 512, m.width * zoom / 2, m.height * zoom / 2, &x, &y));
+      ShutDownEngine();
+    }
+    EXPECT_TRUE(shots[0].pixels == shots[1].pixels) << m.width;
+  }
+}
+
+// Back in window mode the window is a window of the screen's size again, and full screen covers the display
+// once more.
+TEST_F(FullScreenWindowTest, WithoutAWindowManagerWindowModeGivesTheDisplayBack) {
+  const ModeCase modes[] = {{512, 384, 16}, {320, 240, 16}};
+  for (const ModeCase& m : modes) {
+    for (bool hardware : {false, true}) {
+      SCOPED_TRACE(std::string(hardware ? "device " : "software ") + std::to_string(m.width));
+      ASSERT_NO_FATAL_FAILURE(Start(hardware, m.width, m.height, m.bits));
+      ASSERT_EQ(ChangeWindowMode(1), 0);
+      EXPECT_FALSE(platform::CurrentVirtualMode().active);
+      ASSERT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
+      ASSERT_NO_FATAL_FAILURE(DrawAndPresent(m.width, m.height));
+      Shot shot = Capture();
+      EXPECT_EQ(shot.width, m.width);
+      EXPECT_EQ(shot.height, m.height);
+      ASSERT_NO_FATAL_FAILURE(ExpectWholeScreenCentred(shot, m.width, m.height, false));
+      ASSERT_EQ(ChangeWindowMode(0), 0);
+      ASSERT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
+      ASSERT_NO_FATAL_FAILURE(DrawAndPresent(m.width, m.height));
+      shot = Capture(true);
+      ASSERT_NO_FATAL_FAILURE(ExpectWholeScreenCentred(shot, m.width, m.height));
+      ShutDownEngine();
+    }
   }
 }
 
