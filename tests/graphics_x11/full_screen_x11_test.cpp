@@ -1,6 +1,7 @@
-// full_screen_x11_test.cpp -- under an X server without a window manager, a full-screen start shows the whole
-// screen, centred at a whole scale in the window's real size, the same on both paths, also after the window is
-// resized or moved mid-game; the mouse comes back in screen pixels and stays on the screen over the black bars.
+// full_screen_x11_test.cpp -- under an X server without a window manager, a full-screen start covers the display
+// and shows the whole screen (320 x 240 doubled), centred at a whole scale in the window's real size, the same on
+// both paths, also after the window is resized mid-game; the mouse reads the screen pixel shown under it and
+// stays on the screen over the black bars; window mode gives the display back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
