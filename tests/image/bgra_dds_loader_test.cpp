@@ -112,7 +112,8 @@ TEST(DdsLoader, UncompressedMipChainsHoldEveryLevelsPixels) {
     ASSERT_EQ(ViewGraphImageMipLevel(&img, c.level, &level), 0) << c.level;
     EXPECT_EQ(level.width, c.width);
     EXPECT_EQ(level.height, c.height);
-    EXPECT_EQ(PixelAt(level, c.width - 1, c.height - 1), static_cast<uint32_t>(c.level << 8 | (c.width * c.height - 1)));
+    uint32_t last = static_cast<uint32_t>(c.level << 8 | (c.width * c.height - 1));
+    EXPECT_EQ(PixelAt(level, c.width - 1, c.height - 1), last);
   }
   GraphImage none{};
   EXPECT_EQ(ViewGraphImageMipLevel(&img, 4, &none), -1);
