@@ -56,6 +56,11 @@ struct GraphicsState {
 
   // Draw-target lock.
   int target_locked;
+
+  // Asked for while a start, a recovery or a mode change ran (from inside its pumps): done once it is over.
+  int recovery_deferred;
+  int screen_mode_deferred;
+  int deferred_width, deferred_height, deferred_color_bits, deferred_refresh;
 };
 
 // The graphics room's state. This record: the screen, the chosen path and what outlives a restart. Beside
