@@ -2,6 +2,7 @@
 // use: until then nothing is matched or loaded, then they measure and draw as a font made whole at once, and
 // a face that cannot be made then ends the handle as a failed creation does; the software and the device path
 // alike.
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -226,6 +227,32 @@ TEST_F(FontFirstUseOnBothPathsTest, TheEngineFontsWaitForFirstUseOnEitherPathThe
       EXPECT_EQ(lazy->cache_height, made->cache_height);
     }
   }
+}
+
+TEST_F(FontFirstUseOnBothPathsTest, TheLogsFontFirstUsedInsideAPresentDrawsAlikeOnBothPaths) {
+  Frame frames[std::size(kPaths)];
+  for (size_t i = 0; i < std::size(kPaths); ++i) {
+    SCOPED_TRACE(kPaths[i].name);
+    ASSERT_NO_FATAL_FAILURE(StartOn(kPaths[i]));
+    ASSERT_EQ(PeekFontRecord(g_ScreenLogState.font)->face_pending, 1);
+    ASSERT_EQ(ClearDrawTarget(nullptr), 0);
+    std::snprintf(g_ScreenLogState.lines[0], SCREEN_LOG_LINE_BYTES, "Log 1");
+    std::snprintf(g_ScreenLogState.lines[1], SCREEN_LOG_LINE_BYTES, "%s", kText);
+    g_ScreenLogState.shown = 1;
+    EXPECT_EQ(PresentScreen(), 0);
+    g_ScreenLogState.shown = 0;
+    frames[i] = LastFrame();
+    const FontRecord* log = PeekFontRecord(g_ScreenLogState.font);
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->face_pending, 0);
+    EXPECT_EQ(log->uses_texture_cache, kPaths[i].hardware ? 1 : 0);
+    int inked = 0;
+    for (uint32_t pixel : frames[i].pixels) inked += (pixel & 0xFFFFFF) != 0 ? 1 : 0;
+    EXPECT_GT(inked, 50);
+  }
+  // The device rounds an outline's tint by at most one step.
+  FrameDifference d = Compare(frames[0], frames[1]);
+  EXPECT_LE(d.most, 1) << "at " << d.x << "," << d.y;
 }
 
 TEST_F(FontFirstUseOnBothPathsTest, AMachineWithoutFontsShowsItAtTheFirstUseOnEitherPath) {
