@@ -20,6 +20,7 @@
 #include "engine/graphics/screen_info.h"
 #include "engine/graphics/soft/soft_screen.h"
 #include "engine/graphics/window_events.h"
+#include "engine/image/memimg.h"
 #include "engine/image/render_tables.h"
 
 namespace tervalo {
@@ -87,6 +88,8 @@ int SwitchScreenModeNow(const ScreenMode& wanted) {
 int StartGraphicsSystem() {
   GraphicsState& s = g_GraphicsState;
   if (s.started != 0) return 0;
+  // Images shaped like the screen ask for its depth at the time they are made, whatever mode is set later.
+  SetScreenColorBitsSource(GetScreenColorBits);
   g_GraphTable.end_index = 0;
   g_GraphTable.live_count = 0;
   if (s.screen_width == 0) s.screen_width = 640;
