@@ -143,6 +143,7 @@ int ChangeDisplayResolution() {
     DecreaseLogIndent();
     return -1;
   }
+  s.display_changed = 1;
   WriteLogText("成功しました\n");
   DecreaseLogIndent();
   return 0;
@@ -172,9 +173,9 @@ int ReleaseGraphicsDevice() {
   GraphicsState& s = g_GraphicsState;
   ReleaseAllModelBuffers();
   ReleaseBuiltInShaders();
-  bool changed_display = Backend().sets_display_mode != 0 || s.scaled_output != 0 || s.emulate_320x240 != 0 ||
-                         s.emulate_320x240_setting != 0;
-  if (IsWindowMode() == 0 && changed_display && s.started != 0) platform::ChangeDisplaySettingsA(nullptr, 0);
+  // Whatever the window-mode flag now says: a switch to window mode has already set it when graphics end.
+  if (s.display_changed != 0) platform::ChangeDisplaySettingsA(nullptr, 0);
+  s.display_changed = 0;
   ReleaseDeviceObjects();
   FreeDisplayModeList();
   if (g_SoftScreen.direct_draw != nullptr) {
