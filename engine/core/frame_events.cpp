@@ -3,6 +3,7 @@
 
 #include "engine/core/system_state.h"
 #include "engine/core/window_mode.h"
+#include "engine/graphics/window_events.h"
 #include "engine/input/input_system.h"
 #include "engine/input/joypad_vibration.h"
 #include "engine/input/text_entry.h"
@@ -42,7 +43,11 @@ void ClipCursorToClient() {
 void PumpMessages() {
   WindowRunState& run = g_SystemState.run;
   const bool window_thread = GetCurrentThreadId() == run.window_thread;
-  if (run.toggle_request != 0 && g_SystemState.settings.toggle_allowed != 0 && window_thread) {
+  // A toggle is a change of its own: never made inside a start, an end, a recovery or another change
+  // (their pumps run here too). During the end it is dropped; otherwise it waits for an outermost pump.
+  if (run.ending != 0) run.toggle_request = 0;
+  if (run.toggle_request != 0 && g_SystemState.settings.toggle_allowed != 0 && window_thread &&
+      !InEngineSequence()) {
     run.toggle_request = 0;
     ChangeWindowMode(g_SystemState.window_mode != 0 ? 0 : 1);
     if (g_SystemState.settings.window_mode_changed != nullptr)
@@ -92,6 +97,11 @@ int ProcessFrameEventsInner() {
     if (g_SystemState.main_window == nullptr) return run.quit != 0 ? -1 : 0;
     if (settings.user_window == 0) {
       PumpMessages();
+      // What a message asked for while a step was running is done here, once none runs.
+      if (!InEngineSequence() && GetCurrentThreadId() == run.window_thread) {
+        RunDeferredGraphicsSteps();
+        RunDeferredWindowModeChange();
+      }
       if (GetCurrentThreadId() == run.window_thread && settings.menu_always_shown == 0) UpdateMenuAutoDisplay();
     }
   }

@@ -14,6 +14,7 @@
 #include "engine/core/window_mode.h"
 #include "engine/file/arc_file.h"
 #include "engine/graphics/graphics_system.h"
+#include "engine/graphics/window_events.h"
 #include "engine/graphics/models/model_tables.h"
 #include "engine/image/memimg.h"
 #include "engine/sound/music.h"
@@ -115,6 +116,8 @@ int DestroyMainWindow() {
 int ShutDownEngineInner() {
   WindowRunState& run = g_SystemState.run;
   run.ending = 1;
+  // Messages the end's pumps handle (activations, toggles, a game's callbacks) restart nothing from here on.
+  g_SystemState.end_running = 1;
   EndScreenLog();
   ShutDownNetWork();
   DeleteCurrentMusic();
@@ -138,6 +141,12 @@ int ShutDownEngineInner() {
   RestoreStartDirectory();
   ReleaseUnusedArchives();
   DumpTrackedMemory();
+  // What was put off for a later frame has none to come.
+  g_SystemState.end_running = 0;
+  g_SystemState.sequence_depth = 0;
+  g_SystemState.window_mode_deferred = 0;
+  g_SystemState.close_deferred = 0;
+  ClearDeferredGraphicsSteps();
   return 0;
 }
 

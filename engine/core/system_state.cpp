@@ -46,6 +46,19 @@ double GetWindowScaleRates(double* x_rate, double* y_rate) {
   return x;
 }
 
+bool InEngineSequence() {
+  return g_SystemState.starting != 0 || g_SystemState.end_running != 0 || g_SystemState.sequence_depth > 0 ||
+         g_SystemState.run.mode_change_in_progress != 0;
+}
+
+bool IsEngineEnding() { return g_SystemState.end_running != 0; }
+
+void BeginEngineSequence() { ++g_SystemState.sequence_depth; }
+
+void EndEngineSequence() {
+  if (g_SystemState.sequence_depth > 0) --g_SystemState.sequence_depth;
+}
+
 int SetDesktopComposition(int enable) {
   // Linux has no composition switch to call; the wanted state is recorded for the restore on deactivation.
   int off = enable == 0 ? 1 : 0;

@@ -137,6 +137,12 @@ struct SystemState {
   int window_mode;   // 1 window, 0 full screen
   double scale_x, scale_y;
   int starting;
+  int end_running;  // the end sequence is running (its run.ending mark stays until the next window)
+  // Device recoveries, screen-mode switches and window-mode changes running now (they nest through pumps).
+  int sequence_depth;
+  int window_mode_deferred;  // a window mode asked for during such a step waits for it to end:
+  int deferred_window_mode;  // this one
+  int close_deferred;        // a WM_CLOSE handled during the start, handled again once the start is done
   int com_initialised;
   int composition_off;  // desktop composition switched off by the engine
   char start_directory[260];
@@ -163,5 +169,12 @@ int IsWindowClosing();
 int GetDesktopScreenInfo(int* width, int* height, int* color_bits);
 double GetWindowScaleRates(double* x_rate, double* y_rate);
 int SetDesktopComposition(int enable);
+
+// A start, an end, a device recovery, a screen-mode switch or a window-mode change is running. Each of them
+// pumps messages; what a message handled there asks to end or restart waits until the step is done.
+bool InEngineSequence();
+bool IsEngineEnding();
+void BeginEngineSequence();
+void EndEngineSequence();
 
 }  // namespace tervalo

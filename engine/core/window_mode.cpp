@@ -26,12 +26,21 @@ const WindowStyleRow& StyleRow() { return WindowStyleTable[g_SystemState.window_
 
 int ChangeWindowMode(int flag) {
   WriteLogText("ChangeWindowMode実行 \n");
-  if (flag == g_SystemState.window_mode) return 0;
   WindowRunState& run = g_SystemState.run;
+  bool window_made = g_SystemState.main_window != nullptr && g_SystemState.settings.user_window == 0;
+  // Once the end has begun nothing is switched; asked from inside a start, a recovery or another change,
+  // the switch waits until that step is done.
+  if (window_made && run.ending != 0) return -1;
+  if (window_made && InEngineSequence()) {
+    g_SystemState.window_mode_deferred = 1;
+    g_SystemState.deferred_window_mode = flag;
+    return 0;
+  }
+  if (flag == g_SystemState.window_mode) return 0;
   run.visible = 1;
   run.display_changed = 0;
   StoreWindowModeFlag(flag);
-  if (g_SystemState.main_window == nullptr || g_SystemState.settings.user_window != 0) return 0;
+  if (!window_made) return 0;
   run.mode_change_in_progress = 1;
   ApplyWindowModeStyle();
   int result = 0;
@@ -39,13 +48,23 @@ int ChangeWindowMode(int flag) {
   // The display reports its change with WM_DISPLAYCHANGE; a switch that changed no mode reports nothing,
   // so the wait is bounded.
   uint32_t start = timeGetTime();
+  BeginEngineSequence();
   while (ProcessFrameEventsInner() == 0 && run.display_changed == 0) {
     if (timeGetTime() - start >= static_cast<uint32_t>(DISPLAY_CHANGE_WAIT_LIMIT)) break;
     platform::Sleep(1);
   }
+  EndEngineSequence();
   run.mode_change_in_progress = 0;
+  // An Alt+Enter handled meanwhile asked for the change that has just been made.
+  run.toggle_request = 0;
   if (flag == 0) run.menu_auto_show_counter = 0;
   return result;
+}
+
+void RunDeferredWindowModeChange() {
+  if (g_SystemState.window_mode_deferred == 0 || InEngineSequence()) return;
+  g_SystemState.window_mode_deferred = 0;
+  ChangeWindowMode(g_SystemState.deferred_window_mode);
 }
 
 int StoreWindowModeFlag(int flag) {

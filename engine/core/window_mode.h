@@ -19,6 +19,8 @@ int UpdateMenuAutoDisplay();
 int FindToolBarButton(int button_id);
 int MeasureToolBarHeight();
 int ClearToolBarButtons();
+// A window-mode change asked for while a start, a recovery or another change ran: made now, outside them.
+void RunDeferredWindowModeChange();
 
 // How long a mode change waits for the display to report its change, in milliseconds.
 inline constexpr int DISPLAY_CHANGE_WAIT_LIMIT = 2000;

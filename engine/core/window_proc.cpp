@@ -66,6 +66,11 @@ void HandleActivation(HWND window, WPARAM wParam) {
   const SystemSettings& settings = g_SystemState.settings;
   run.active = LowWord(wParam) != 0 ? 1 : 0;
   if (run.creating != 0) return;
+  // The end's pumps still see activations: the game hears of them, but nothing is restarted or reacquired.
+  if (IsEngineEnding()) {
+    if (run.activation_callback != nullptr) run.activation_callback(run.active, run.activation_callback_data);
+    return;
+  }
   if (run.active != 0) {
     NoteWindowActivatedForTextEntry();
     if (g_SystemState.window_mode == 0 && run.initialised != 0) {
@@ -141,7 +146,7 @@ void HandlePaint(HWND window) {
     } else if (run.initialised == 0 && g_SystemState.settings.window_region == nullptr) {
       // Before the first frame the window shows its background colour, not whatever its pixels held.
       PaintBackground(device_context, paint.paint_rect);
-    } else if (run.initialised != 0 && GetDrawTarget() == DRAW_TARGET_BACK) {
+    } else if (GetDrawTarget() == DRAW_TARGET_BACK) {
       // The paint shows the back screen unpaced.
       int paced = GetPresentVSyncFlag();
       SetPresentVSyncFlag(0);
@@ -201,9 +206,9 @@ void HandleCommand(WPARAM wParam) {
     }
   }
   const SystemSettings& settings = g_SystemState.settings;
-  // Once the end has begun the menu is on its way out with the window, and the game's callbacks may be
-  // gone: a command still queued then (or for a menu never made) is dropped.
-  if (settings.menu_used == 0 || settings.menu == nullptr || run.ending != 0 || run.destroyed != 0) return;
+  // The callbacks are the game's own, alive through its end; a command for a menu already gone with the
+  // window (or never made) is dropped.
+  if (settings.menu_used == 0 || settings.menu == nullptr || run.destroyed != 0) return;
   if (settings.menu_command_by_id != nullptr) settings.menu_command_by_id(wParam);
   if (settings.menu_command_by_name != nullptr) {
     // An id with no listed item (or one that can no longer be read) is named by an empty name.
@@ -318,6 +323,11 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CLOSE:
       if (OwnWindow()) {
         WriteLogText("ウインドウを閉じようとしています\n");
+        // A start builds on the window: closed meanwhile, it is closed once the start is done.
+        if (g_SystemState.starting != 0 && !IsEngineEnding()) {
+          g_SystemState.close_deferred = 1;
+          return 0;
+        }
         if (settings.close_does_not_destroy == 0 || run.ending != 0) DestroyWindow(window);
         return 0;
       }

@@ -212,8 +212,8 @@ int CreateFontRecord(const char* face, int size, int thickness, int style, int c
   font->uses_texture_cache = IsDeviceRendering() && g_FontState.texture_cache_off == 0 ? 1 : 0;
   if (face != nullptr) std::strcpy(font->face, face);
   font->delete_notify = nullptr;
-  // A texture cache takes a graph handle: made now, so the game's own graphs get the handles they always did.
-  if (face_at_first_use && font->uses_texture_cache == 0) {
+  // On either path: a texture cache's graph is made with the face, so both paths find a missing face at once.
+  if (face_at_first_use) {
     font->face_pending = 1;
     return handle;
   }

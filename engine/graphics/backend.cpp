@@ -17,11 +17,7 @@ namespace {
 bool DeviceIsAccepted() { return AcceptsDevice(platform::IsLastD3D9DeviceSoftwareRendered()); }
 
 bool TryHardwareDevice() {
-  GraphicsState& s = g_GraphicsState;
-  if (IsWindowMode() == 0 && (s.scaled_output != 0 || s.emulate_320x240 != 0 || s.emulate_320x240_setting != 0) &&
-      ChangeDisplayResolution() != 0) {
-    return false;
-  }
+  if (IsWindowedOverChangedDisplay() && ChangeDisplayResolution() != 0) return false;
   if (CreateDirect3DObject() != 0 || CreateGraphicsDevice() != 0 || !DeviceIsAccepted() || CreateDepthBuffer() != 0) {
     return false;
   }

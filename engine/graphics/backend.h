@@ -15,7 +15,6 @@ struct Matrix4F;
 // instead of asking which path draws. The software entries for settings only the device takes do nothing.
 struct GraphicsBackend {
   int device;                // 1 on the device path: what GraphicsState::hardware_mode reports
-  int sets_display_mode;     // a full screen of this path changed the display mode, put back at the end
 
   // Start, end and rebuild.
   void (*prepare_screen)();                           // after the start: first device states / the screen image

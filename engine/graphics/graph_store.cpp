@@ -9,6 +9,7 @@
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/image/memimg_transfer.h"
+#include "engine/image/mip_chain.h"
 
 namespace tervalo {
 
@@ -36,13 +37,7 @@ int MipLevelsFor(int mip_levels, int width, int height) {
   int setting = g_GraphicsState.mip_map_setting;
   if (setting == 0) return 1;
   if (setting != -1) return setting;
-  int levels = 1;
-  while (width > 1 || height > 1) {
-    width = width > 1 ? width / 2 : 1;
-    height = height > 1 ? height / 2 : 1;
-    ++levels;
-  }
-  return levels;
+  return FullMipChainLength(width, height);
 }
 
 // Hardware stores: one device texture format chosen from what the pixels need.

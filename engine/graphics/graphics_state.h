@@ -26,6 +26,7 @@ struct GraphicsState {
   int started;                 // between StartGraphicsSystem and EndGraphicsSystem
   int emulate_320x240;         // full-screen 320 x 240 running as 640 x 480
   int emulate_320x240_setting; // a 320 x 240 start fell back to 640 x 480 (kept across resets)
+  int display_changed;         // ChangeDisplayResolution changed the display; the device's release gives it back
   int present_unpaced;         // the vertical-sync setting, stored inverted (0 = paced)
   int software_only;           // 1: do not try Direct3D 9
   int hardware_wanted;         // the renderer choice made before the main window (renderer_choice.cpp)
@@ -56,6 +57,11 @@ struct GraphicsState {
 
   // Draw-target lock.
   int target_locked;
+
+  // Asked for while a start, a recovery or a mode change ran (from inside its pumps): done once it is over.
+  int recovery_deferred;
+  int screen_mode_deferred;
+  int deferred_width, deferred_height, deferred_color_bits, deferred_refresh;
 };
 
 // The graphics room's state. This record: the screen, the chosen path and what outlives a restart. Beside
@@ -64,5 +70,9 @@ struct GraphicsState {
 // starts (graphics_hooks.cpp); the display-mode list and the layered window's section, each private to the
 // one file that uses it. The device, software, model and mask rooms keep their own records.
 extern GraphicsState g_GraphicsState;
+
+// Full screen with scaled output or 320 x 240 emulation: the display is changed before the device is made, and
+// the device runs windowed over it, presenting a rectangle of its back buffer.
+bool IsWindowedOverChangedDisplay();
 
 }  // namespace tervalo

@@ -19,6 +19,8 @@
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/graphics/soft/soft_screen.h"
+#include "engine/graphics/window_events.h"
+#include "engine/image/memimg.h"
 #include "engine/image/render_tables.h"
 
 namespace tervalo {
@@ -51,11 +53,43 @@ bool StartWithMode(const ScreenMode& m) {
   return StartGraphicsSystem() == 0;
 }
 
+// 0 when the screen restarted in some mode, 1 when nothing was running to restart.
+int SwitchScreenModeNow(const ScreenMode& wanted) {
+  GraphicsState& s = g_GraphicsState;
+  WriteLogText("画面モード変更処理を開始します\n");
+  IncreaseLogIndent();
+  // The restart resets what the layers above keep of the screen (the default font): they carry it over.
+  RunGraphicsHooks(GRAPHICS_MODE_CHANGING);
+  ScreenMode remembered = ModeInForce();
+  if (!IsEngineInitialised() && !IsEngineStarting()) {
+    DecreaseLogIndent();
+    return 1;
+  }
+  if (s.started != 0) EndGraphicsSystem();
+  if (!StartWithMode(wanted)) {
+    bool started = false;
+    if (wanted.width == 320 && wanted.height == 240) {
+      SetEmulate320x240Flag(1);
+      started = StartWithMode(ScreenMode{640, 480, wanted.bits, wanted.refresh});
+    }
+    if (!started) started = StartWithMode(remembered);
+    if (!started) started = StartWithMode(ScreenMode{640, 480, 16, 0});
+    if (!started) ExitWithFatalError("予期せぬ画面モード変更不能現象が起きました2\n");
+  }
+  if (IsWindowMode() != 0) ApplyWindowModeStyle();
+  RunGraphicsHooks(GRAPHICS_MODE_CHANGED);
+  DecreaseLogIndent();
+  WriteLogText("画面モード変更処理は正常に終了しました\n");
+  return 0;
+}
+
 }  // namespace
 
 int StartGraphicsSystem() {
   GraphicsState& s = g_GraphicsState;
   if (s.started != 0) return 0;
+  // Images shaped like the screen ask for its depth at the time they are made, whatever mode is set later.
+  SetScreenColorBitsSource(GetScreenColorBits);
   g_GraphTable.end_index = 0;
   g_GraphTable.live_count = 0;
   if (s.screen_width == 0) s.screen_width = 640;
@@ -104,6 +138,18 @@ int EndGraphicsSystem() {
 int RequestScreenMode(int width, int height, int color_bits, int refresh) {
   // A screen of no pixels (or of negative size) cannot be made.
   if (width <= 0 || height <= 0 || (color_bits != 8 && color_bits != 16 && color_bits != 32)) return -1;
+  // Asked from inside the end, nothing restarts; from inside a start, a recovery or a mode change (a callback
+  // run by their pumps), the switch waits for that step to be done.
+  if (IsEngineEnding()) return -1;
+  GraphicsState& s = g_GraphicsState;
+  if (s.started != 0 && InEngineSequence()) {
+    s.screen_mode_deferred = 1;
+    s.deferred_width = width;
+    s.deferred_height = height;
+    s.deferred_color_bits = color_bits;
+    s.deferred_refresh = refresh;
+    return 0;
+  }
   if (!IsEngineInitialised()) {
     StoreMode(ScreenMode{width, height, color_bits, refresh});
     return 0;
@@ -138,34 +184,32 @@ int SwitchScreenMode(int width, int height, int color_bits, int keep_emulation, 
   ScreenMode wanted{width, height, color_bits, refresh};
   if (SameMode(wanted, ModeInForce()) && keep_emulation == 0) return 0;
 
-  WriteLogText("画面モード変更処理を開始します\n");
-  IncreaseLogIndent();
-  // The restart resets what the layers above keep of the screen (the default font): they carry it over.
-  RunGraphicsHooks(GRAPHICS_MODE_CHANGING);
-  ScreenMode remembered = ModeInForce();
-  if (!IsEngineInitialised() && !IsEngineStarting()) {
-    DecreaseLogIndent();
-    return 0;
+  // Messages handled by the pumps of the restart (and the one after it) must not enter it.
+  BeginEngineSequence();
+  if (SwitchScreenModeNow(wanted) == 0) {
+    ProcessFrameEventsInner();
+    SelectDrawTarget(GetDrawTarget());
   }
-  if (s.started != 0) EndGraphicsSystem();
-  if (!StartWithMode(wanted)) {
-    bool started = false;
-    if (wanted.width == 320 && wanted.height == 240) {
-      SetEmulate320x240Flag(1);
-      started = StartWithMode(ScreenMode{640, 480, wanted.bits, wanted.refresh});
-    }
-    if (!started) started = StartWithMode(remembered);
-    if (!started) started = StartWithMode(ScreenMode{640, 480, 16, 0});
-    if (!started) ExitWithFatalError("予期せぬ画面モード変更不能現象が起きました2\n");
-  }
-  if (IsWindowMode() != 0) ApplyWindowModeStyle();
-  RunGraphicsHooks(GRAPHICS_MODE_CHANGED);
-  DecreaseLogIndent();
-  WriteLogText("画面モード変更処理は正常に終了しました\n");
-  ProcessFrameEventsInner();
-  SelectDrawTarget(GetDrawTarget());
+  EndEngineSequence();
   return 0;
 }
+
+void RunDeferredGraphicsSteps() {
+  GraphicsState& s = g_GraphicsState;
+  if (InEngineSequence() || !IsEngineInitialised()) return;
+  if (s.screen_mode_deferred != 0) {
+    s.screen_mode_deferred = 0;
+    RequestScreenMode(s.deferred_width, s.deferred_height, s.deferred_color_bits, s.deferred_refresh);
+  }
+  // A recovery waits for the window to be active, as the one asked for by an activation does.
+  if (s.recovery_deferred != 0 && IsWindowActive() != 0) RecoverGraphicsDevice();
+}
+
+void ClearDeferredGraphicsSteps() {
+  g_GraphicsState.recovery_deferred = 0;
+  g_GraphicsState.screen_mode_deferred = 0;
+}
+
 
 int IsFullScreen() { return IsWindowMode() == 0 ? 1 : 0; }
 

@@ -5,8 +5,12 @@ namespace tervalo {
 
 // A window that regains the focus shows its screen again; a device that cannot present is rebuilt.
 void ReshowScreenAfterActivation();
-// After a full-screen loss: the device made again and the pictures put back.
+// After a full-screen loss: the device made again and the pictures put back. Asked for inside a start, a
+// recovery or a mode change, it waits for RunDeferredGraphicsSteps; once the end has begun, it does nothing.
 int RecoverGraphicsDevice();
+// The screen-mode switch and the recovery that were asked for while another step ran.
+void RunDeferredGraphicsSteps();
+void ClearDeferredGraphicsSteps();
 // A menu over a full-screen device needs the device's dialog-box mode; the software screen has none.
 int SwitchMenuDialogMode(int flag);
 int RefreshMenuDialogMode(int flag);

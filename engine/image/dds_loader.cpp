@@ -4,6 +4,7 @@
 #include "engine/core/tracked_memory.h"
 #include "engine/image/image_loader.h"
 #include "engine/image/loader_input.h"
+#include "engine/image/mip_chain.h"
 
 namespace tervalo {
 namespace {
@@ -48,12 +49,12 @@ const DdsFormat* FindDdsFormat(uint32_t number) {
   return nullptr;
 }
 
-// The size of every level together: each a quarter of the previous one, with an optional floor.
-int64_t ChainBytes(int64_t level0, uint32_t levels, int64_t floor) {
+// The size of every level of blocks together: each a quarter of the previous one, never below 8 bytes.
+int64_t BlockChainBytes(int64_t level0, uint32_t levels) {
   int64_t total = level0, level = level0;
   for (uint32_t i = 1; i < levels; ++i) {
     level /= 4;
-    if (level < floor) level = floor;
+    if (level < 8) level = 8;
     total += level;
   }
   return total;
@@ -103,12 +104,17 @@ int DecodeDdsImage(StreamReader* reader, GraphImage* image) {
   int64_t pitch = 0, total = 0;
   if (compression != BLOCK_COMPRESSION_NONE) {
     int64_t level0 = int64_t{height / 4} * (width / 4) * block_bytes;
-    total = ChainBytes(level0, mip_count, 8);
+    total = BlockChainBytes(level0, mip_count);
   } else {
     int64_t row = int64_t{bits / 8} * width;
     pitch = (flags & DDSD_PITCH) ? int64_t{pitch_field} : row;
     if (pitch < row || pitch > IMAGE_BYTES_LIMIT) return -1;  // rows must hold their pixels
-    total = ChainBytes(pitch * height, mip_count, 0);
+    // Each level holds its own pixels (a quarter of the one before only while both sides halve); there are
+    // no levels below 1 x 1.
+    int full = FullMipChainLength(static_cast<int>(width), static_cast<int>(height));
+    if (mip_count > static_cast<uint32_t>(full)) mip_count = static_cast<uint32_t>(full);
+    total = MipChainBytes(pitch, static_cast<int>(width), static_cast<int>(height), bits / 8,
+                          static_cast<int>(mip_count));
   }
   if (total <= 0 || total > IMAGE_BYTES_LIMIT) return -1;
   // Blocks are expanded to four bytes a pixel before any use: that size is the image's, and it is capped.

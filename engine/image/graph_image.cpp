@@ -6,6 +6,7 @@
 
 #include "engine/core/tracked_memory.h"
 #include "engine/image/convert_pixels.h"
+#include "engine/image/mip_chain.h"
 #include "engine/image/pixel_access.h"
 
 namespace tervalo {
@@ -87,7 +88,11 @@ int MirrorGraphImage(GraphImage* image) {
   if (image->layout.block_compression != BLOCK_COMPRESSION_NONE) return -1;
   int bytes = image->layout.bytes_per_pixel;
   if (bytes < 1 || bytes > 4) return 0;
-  for (int y = 0; y < image->height; ++y) ReverseRow(RowOf(image, y), image->width, bytes);
+  // Every level of a mip chain, so that its levels still show one picture.
+  GraphImage level{};
+  for (int n = 0; ViewGraphImageMipLevel(image, n, &level) == 0; ++n) {
+    for (int y = 0; y < level.height; ++y) ReverseRow(RowOf(&level, y), level.width, bytes);
+  }
   return 0;
 }
 
@@ -95,13 +100,16 @@ int RotateGraphImage180(GraphImage* image) {
   if (image->layout.block_compression != BLOCK_COMPRESSION_NONE) return -1;
   int bytes = image->layout.bytes_per_pixel;
   if (bytes < 1 || bytes > 4) return 0;
-  int w = image->width, h = image->height;
-  for (int i = 0; i < h / 2; ++i) {
-    uint8_t* top = RowOf(image, i);
-    uint8_t* bottom = RowOf(image, h - 1 - i);
-    for (int x = 0; x < w; ++x) SwapPixels(top + x * bytes, bottom + (w - 1 - x) * bytes, bytes);
+  GraphImage level{};
+  for (int n = 0; ViewGraphImageMipLevel(image, n, &level) == 0; ++n) {
+    int w = level.width, h = level.height;
+    for (int i = 0; i < h / 2; ++i) {
+      uint8_t* top = RowOf(&level, i);
+      uint8_t* bottom = RowOf(&level, h - 1 - i);
+      for (int x = 0; x < w; ++x) SwapPixels(top + x * bytes, bottom + (w - 1 - x) * bytes, bytes);
+    }
+    if (h % 2 == 1) ReverseRow(RowOf(&level, h / 2), w, bytes);
   }
-  if (h % 2 == 1) ReverseRow(RowOf(image, h / 2), w, bytes);
   return 0;
 }
 

@@ -3,6 +3,6 @@
 
 namespace tervalo {
 
-ImageState g_ImageState = {{}, 0, {}};
+ImageState g_ImageState = {{}, 0, {}, nullptr};
 
 }  // namespace tervalo

@@ -1,4 +1,4 @@
-// image_state.h -- the images subsystem's global state: user decoders and soft-image slots.
+// image_state.h -- the images subsystem's global state: user decoders, soft-image slots, the screen's depth.
 #pragma once
 
 #include "engine/core/handle_table.h"
@@ -22,6 +22,7 @@ struct ImageState {
   ImageLoaderCallback user_loaders[USER_IMAGE_LOADER_LIMIT];
   int user_loader_count;  // nothing in this program registers one
   HandleTable<SoftImageRecord, HANDLE_KIND_SOFT_IMAGE, SOFT_IMAGE_LIMIT> soft_images;
+  int (*screen_color_bits)();  // graphics' answer, handed down at its start; null: 16
 };
 
 extern ImageState g_ImageState;

@@ -5,6 +5,7 @@
 
 #include "engine/core/tracked_memory.h"
 #include "engine/image/convert_pixels.h"
+#include "engine/image/image_state.h"
 #include "engine/image/pixel_fill.h"
 
 namespace tervalo {
@@ -170,11 +171,15 @@ int CreateMemImg(MEMIMG* view, int width, int height, int pitch, uint32_t transp
   return 0;
 }
 
-int ScreenMemImgFormat(int color_bits) { return color_bits == 16 ? MEMIMG_FORMAT_RGB565 : MEMIMG_FORMAT_XRGB8888; }
+void SetScreenColorBitsSource(int (*source)()) { g_ImageState.screen_color_bits = source; }
 
-int CreateScreenMemImg(MEMIMG* view, int width, int height, int color_bits) {
+int CreateScreenMemImg(MEMIMG* view, int width, int height, int format) {
   *view = MEMIMG{};
-  return CreateMemImg(view, width, height, -1, 0, ScreenMemImgFormat(color_bits), 0, 0, 0, nullptr);
+  if (format == -1) {
+    int bits = g_ImageState.screen_color_bits != nullptr ? g_ImageState.screen_color_bits() : 16;
+    format = bits == 16 ? MEMIMG_FORMAT_RGB565 : MEMIMG_FORMAT_XRGB8888;
+  }
+  return CreateMemImg(view, width, height, -1, 0, format, 0, 0, 0, nullptr);
 }
 
 void MakeMemImgView(MEMIMG* view, const MEMIMG* source, int x, int y, int width, int height) {

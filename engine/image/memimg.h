@@ -57,10 +57,12 @@ struct MEMIMG {
 
 int CreateMemImg(MEMIMG* view, int width, int height, int pitch, uint32_t transparent_color, int format,
                  int palette_flag, int alpha_flag, int extra_buffers_flag, void* caller_pixels);
-// The format of an image shaped like the screen: RGB565 at 16 bits, XRGB8888 at any other depth.
-int ScreenMemImgFormat(int color_bits);
-// An image shaped like the screen; graphics passes its depth down (GetScreenColorBits).
-int CreateScreenMemImg(MEMIMG* view, int width, int height, int color_bits);
+// A plain image in `format` (a MemImgFormat), or with -1 in the screen's: RGB565 on a 16-bit screen, else
+// XRGB8888. Any other value is refused.
+int CreateScreenMemImg(MEMIMG* view, int width, int height, int format);
+// Where the screen's colour depth comes from: the screen lives above this room, so graphics hands its own
+// answer down when it starts. Without one the depth is 16, as before any screen mode is set.
+void SetScreenColorBitsSource(int (*source)());
 void MakeMemImgView(MEMIMG* view, const MEMIMG* source, int x, int y, int width, int height);
 int IsMemImgValid(const MEMIMG* view);
 void ReleaseMemImg(MEMIMG* view);

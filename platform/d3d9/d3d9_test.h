@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace tervalo::platform {
+
+class IDirect3DTexture9;
 
 struct D3D9TestSwitches {
   bool no_ex = false;                 // Direct3DCreate9Ex fails: only the plain object exists
@@ -15,6 +18,7 @@ struct D3D9TestSwitches {
   bool create_device_fails = false;   // CreateDevice(Ex) fails with D3DERR_NOTAVAILABLE
   int buffers_before_failure = -1;    // >= 0: after that many vertex/index buffers (counted in create_buffer)
                                       // further creations fail with D3DERR_OUTOFVIDEOMEMORY
+  int lock_fails_from_level = 0;      // > 0: a texture's LockRect of this level or a later one fails
 };
 
 // Set before the objects are made; they read the switches at each call.
@@ -44,6 +48,10 @@ struct D3D9CallCounts {
 };
 D3D9CallCounts GetD3D9CallCounts();
 void ResetD3D9CallCounts();
+
+// One level of a texture as the device samples it (its OpenGL level; a system-memory texture's own
+// pixels), rows packed, in the texture's format. False when the texture has no such level.
+bool ReadD3D9TextureLevel(IDirect3DTexture9* texture, unsigned level, std::vector<uint8_t>* pixels);
 
 // Objects of the stand-in alive now (devices, textures, surfaces, shaders...), for leak checks.
 int CountLiveD3D9Objects();

@@ -103,7 +103,7 @@ bool GlDevice::Initialize() {
   if (!Ready() || !MakeBackBuffer()) return false;
   FollowDisplayMode();
   if (!parameters_.Windowed && !IsHeadless()) {
-    SDL_SetWindowFullscreen(context_->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SetFullScreenOnDesktop(context_->window, true);
   }
   SDL_GL_SetSwapInterval(parameters_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
   SetDefaultStates();

@@ -19,8 +19,7 @@ constexpr int kRefreshHz = 60;
 
 // Full screen: the back buffer centred at the largest whole scale that fits, black around it.
 RECT CentredRect(int width, int height, int picture_width, int picture_height) {
-  ScreenPlacement place = PlaceScreen(width, height, picture_width, picture_height);
-  return RECT{place.x, place.y, place.x + width * place.scale, place.y + height * place.scale};
+  return PlaceOnWindow(PlaceScreen(width, height, picture_width, picture_height), RECT{0, 0, width, height});
 }
 
 // The present pass: each picture pixel of the destination takes the source pixel GDI's nearest stretch
@@ -100,7 +99,13 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND window, con
     from = *source;
   }
   RECT to{0, 0, width, height};
-  if (dest != nullptr) {
+  ScreenPlacement display{};
+  if (VirtualScreenPlacementOf(shown, &display)) {
+    // The window shows the virtual display whole, as the software screen is shown: a destination is in the
+    // display's pixels, as it would be in a window covering a display really changed to that mode.
+    DEVMODEA mode = CurrentVirtualMode().mode;
+    to = PlaceOnWindow(display, dest != nullptr ? *dest : RECT{0, 0, mode.width, mode.height});
+  } else if (dest != nullptr) {
     to = *dest;
   } else if (!parameters_.Windowed || CurrentVirtualMode().active) {
     to = CentredRect(from.right - from.left, from.bottom - from.top, width, height);

@@ -112,6 +112,8 @@ HRESULT GlTexture::GetSurfaceLevel(UINT index, IDirect3DSurface9** surface) {
 HRESULT GlTexture::LockRect(UINT index, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
   GlSurface* surface = level(index);
   if (surface == nullptr) return D3DERR_INVALIDCALL;
+  int failing = Switches().lock_fails_from_level;
+  if (failing > 0 && index >= static_cast<UINT>(failing)) return D3DERR_INVALIDCALL;
   return surface->LockRect(locked, rect, flags);
 }
 
@@ -205,3 +207,24 @@ HRESULT GlVolumeTexture::UpdateFrom(GlVolumeTexture& source) {
 }
 
 }  // namespace tervalo::platform::d3d9
+
+namespace tervalo::platform {
+
+bool ReadD3D9TextureLevel(IDirect3DTexture9* texture, unsigned level, std::vector<uint8_t>* pixels) {
+  auto* gl_texture = dynamic_cast<d3d9::GlTexture*>(texture);
+  d3d9::GlSurface* surface = gl_texture != nullptr ? gl_texture->level(level) : nullptr;
+  if (surface == nullptr || pixels == nullptr) return false;
+  const D3DSURFACE_DESC& desc = surface->desc();
+  pixels->assign(static_cast<size_t>(surface->pitch()) * desc.Height, 0);
+  if (surface->texture() == 0) {
+    if (!surface->has_memory()) return false;
+    std::memcpy(pixels->data(), surface->memory(), pixels->size());
+    return true;
+  }
+  RECT whole{0, 0, static_cast<int>(desc.Width), static_cast<int>(desc.Height)};
+  return surface->context().MakeCurrent() &&
+         d3d9::ReadRect(surface->context(), surface->texture(), surface->level(), desc.Format, whole, pixels->data(),
+                        surface->pitch());
+}
+
+}  // namespace tervalo::platform

@@ -26,18 +26,22 @@ long RoundDiv(int64_t numerator, int64_t denominator) {
   return static_cast<long>((numerator + denominator / 2) / denominator);
 }
 
-// A damaged face's measures (an em too small for its tables) would make cells as oversized as its glyphs.
+// A damaged face's measures (an em too small for its tables) would make cells as oversized as its glyphs; its
+// widest advance is at least a pixel, so that a cell has room for what is cut to it.
 void BoundMetricsToReach(FontObject* font) {
   TEXTMETRICA& m = font->metrics;
   m.tmDescent = std::min(m.tmHeight - m.tmAscent, font->reach);
   m.tmAscent = std::min(m.tmAscent, font->reach);
   m.tmHeight = m.tmAscent + m.tmDescent;
   m.tmInternalLeading = std::min(m.tmInternalLeading, m.tmHeight);
-  m.tmMaxCharWidth = std::min(m.tmMaxCharWidth, font->reach);
+  m.tmMaxCharWidth = std::clamp(m.tmMaxCharWidth, 1, font->reach);
   m.tmAveCharWidth = std::min(m.tmAveCharWidth, font->reach);
 }
 
-// Sets the size of a scalable face and fills the metrics. Height > 0 is the cell height.
+// Sets the size of a scalable face and fills the metrics. Height > 0 is the cell height (win ascent + descent),
+// so the face's em does not enter it; height < 0 is the em height. A face's em far smaller than its cell is
+// damaged (a sound face's cell spans about an em): its cell stands for the em, so that its glyphs come out at
+// the size asked for instead of many times it.
 bool SizeScalableFace(FontObject* font, int height) {
   FT_Face face = font->face;
   int64_t units = face->units_per_EM;
@@ -51,25 +55,29 @@ bool SizeScalableFace(FontObject* font, int height) {
   }
   int64_t cell_units = ascent_units + descent_units;
   if (cell_units <= 0) cell_units = units;
+  int64_t em_units = units * kGlyphReachInSizes < cell_units ? cell_units : units;
+  // Pixels per font unit: pixels / font_units.
+  int64_t pixels = height > 0 ? height : -int64_t{height};
+  int64_t font_units = height > 0 ? cell_units : em_units;
   TEXTMETRICA& m = font->metrics;
-  if (height > 0) {
-    font->em_26_6 = RoundDiv(int64_t{height} * units * 64, cell_units);
-    m.tmHeight = height;
-    m.tmAscent = static_cast<int>(RoundDiv(int64_t{height} * ascent_units, cell_units));
-  } else {
-    font->em_26_6 = int64_t{-height} * 64;
-    m.tmAscent = static_cast<int>(RoundDiv(int64_t{-height} * ascent_units, units));
-    m.tmHeight = m.tmAscent + static_cast<int>(RoundDiv(int64_t{-height} * descent_units, units));
-  }
-  if (font->em_26_6 < 64) font->em_26_6 = 64;
-  if (FT_Set_Char_Size(face, 0, font->em_26_6, 72, 72) != 0) return false;
+  m.tmAscent = static_cast<int>(RoundDiv(pixels * ascent_units, font_units));
+  m.tmHeight = height > 0 ? height : m.tmAscent + static_cast<int>(RoundDiv(pixels * descent_units, font_units));
   m.tmDescent = m.tmHeight - m.tmAscent;
-  int64_t em = font->em_26_6;
-  m.tmMaxCharWidth = static_cast<int>(RoundDiv(int64_t{face->max_advance_width} * em, units * 64));
+  font->em_26_6 = RoundDiv(pixels * units * 64, font_units);
+  font->unit_scale = 0;
+  if (em_units == units && font->em_26_6 >= 64) {
+    if (FT_Set_Char_Size(face, 0, font->em_26_6, 72, 72) != 0) return false;
+  } else {
+    // FreeType sizes and hints by the em, in whole pixels where the face asks for it: a damaged em, or one
+    // below a pixel, would come out far from the scale wanted. Glyphs are loaded in font units and scaled here.
+    font->unit_scale = static_cast<FT_Fixed>(RoundDiv(pixels * 64 * 65536, font_units));
+    if (font->unit_scale <= 0) return false;
+  }
+  m.tmMaxCharWidth = static_cast<int>(RoundDiv(int64_t{face->max_advance_width} * pixels, font_units));
   int64_t average = os2 != nullptr && os2->version != 0xFFFF && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth
                                                                                        : face->max_advance_width / 2;
-  m.tmAveCharWidth = static_cast<int>(RoundDiv(average * em, units * 64));
-  m.tmInternalLeading = m.tmHeight - static_cast<int>(RoundDiv(em, 64));
+  m.tmAveCharWidth = static_cast<int>(RoundDiv(average * pixels, font_units));
+  m.tmInternalLeading = m.tmHeight - static_cast<int>(RoundDiv(pixels * units, font_units));
   BoundMetricsToReach(font);
   return true;
 }

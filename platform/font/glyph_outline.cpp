@@ -63,8 +63,21 @@ struct RenderedGlyph {
   std::vector<unsigned char> pixels;  // its buffer
 };
 
-// Renders the loaded glyph as FreeType does; an outline that reaches past the font's reach from the origin
-// is rasterised only inside that box, so the work stays bounded by the size asked for.
+// Loads a glyph: scaled and hinted by FreeType, or for a face FreeType cannot size, in font units scaled here.
+FT_Error LoadGlyph(FontObject* font, FT_UInt index, bool mono) {
+  FT_Face face = font->face;
+  if (font->unit_scale == 0) return FT_Load_Glyph(face, index, mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+  FT_Error error = FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE);
+  if (error != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return error;
+  FT_Matrix scale{font->unit_scale, 0, 0, font->unit_scale};
+  FT_Outline_Transform(&face->glyph->outline, &scale);
+  face->glyph->advance.x = FT_MulFix(face->glyph->advance.x, font->unit_scale);
+  return 0;
+}
+
+// Renders the loaded glyph as FreeType does. An outline that reaches past the font's reach from the origin
+// is a damaged face's: it is rasterised only inside the font's cell (origin to the widest advance, descent to
+// ascent), so its work stays that of a sound glyph of the size asked for.
 bool RenderGlyph(FontObject* font, FT_Render_Mode mode, RenderedGlyph* out) {
   FT_GlyphSlot slot = font->face->glyph;
   FT_BBox box{};
@@ -78,15 +91,16 @@ bool RenderGlyph(FontObject* font, FT_Render_Mode mode, RenderedGlyph* out) {
     out->top = slot->bitmap_top;
     return true;
   }
+  const TEXTMETRICA& m = font->metrics;
   auto pixel_floor = [](int64_t v) { return static_cast<int>((v >= 0 ? v : v - 63) / 64); };
-  int left = std::max(pixel_floor(box.xMin), -font->reach);
-  int right = std::min(pixel_floor(box.xMax + 63), font->reach);
-  int bottom = std::max(pixel_floor(box.yMin), -font->reach);
-  int top = std::min(pixel_floor(box.yMax + 63), font->reach);
+  int left = std::max(pixel_floor(box.xMin), 0);
+  int right = std::min(pixel_floor(box.xMax + 63), m.tmMaxCharWidth);
+  int bottom = std::max(pixel_floor(box.yMin), -m.tmDescent);
+  int top = std::min(pixel_floor(box.yMax + 63), m.tmAscent);
   FT_Bitmap& cut = out->cut;
   out->bitmap = &cut;
-  out->left = std::min(left, font->reach);
-  out->top = std::max(top, -font->reach);
+  out->left = std::clamp(left, 0, m.tmMaxCharWidth);
+  out->top = std::clamp(top, -m.tmDescent, m.tmAscent);
   if (right <= left || top <= bottom) return true;  // nothing of it inside: an empty glyph
   bool mono = mode == FT_RENDER_MODE_MONO;
   cut.width = static_cast<unsigned>(right - left);
@@ -110,7 +124,7 @@ uint32_t GetGlyphOutlineA(HMEMDC dc, unsigned code, unsigned format, GLYPHMETRIC
   FT_Face face = font->face;
   FT_UInt index = FT_Get_Char_Index(face, CodeToUnicode(font, code));
   bool mono = format == GGO_BITMAP;
-  if (FT_Load_Glyph(face, index, mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL) != 0) return GDI_ERROR;
+  if (LoadGlyph(font, index, mono) != 0) return GDI_ERROR;
   FT_GlyphSlot slot = face->glyph;
   RenderedGlyph rendered;
   if (!RenderGlyph(font, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, &rendered)) return GDI_ERROR;
@@ -124,7 +138,10 @@ uint32_t GetGlyphOutlineA(HMEMDC dc, unsigned code, unsigned format, GLYPHMETRIC
     for (int x = 0; x < width && !inked; ++x) inked = Coverage(bitmap, x, y) != 0;
   empty = empty || !inked;
   int64_t advance = (int64_t{slot->advance.x} + 32) >> 6;
-  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) advance = std::clamp<int64_t>(advance, -font->reach, font->reach);
+  // As its glyph, a damaged face's advance past the reach is kept to the cell.
+  int64_t widest = font->metrics.tmMaxCharWidth;
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE && (advance > font->reach || advance < -font->reach))
+    advance = std::clamp<int64_t>(advance, -widest, widest);
   metrics->gmCellIncX = static_cast<short>(std::clamp<int64_t>(advance, -32768, 32767));
   metrics->gmCellIncY = 0;
   metrics->gmptGlyphOrigin = POINT{rendered.left, rendered.top};

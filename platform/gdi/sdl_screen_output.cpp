@@ -12,9 +12,10 @@ namespace tervalo::platform {
 
 namespace {
 // In a full-screen window the virtual screen is shown centred at its largest whole scale on black.
-bool PresentScaledToVirtualMode(SDL_Window* sdl_window, SDL_Surface* surface, const WindowPicture& picture) {
+bool PresentScaledToVirtualMode(void* window, SDL_Window* sdl_window, SDL_Surface* surface,
+                                const WindowPicture& picture) {
   ScreenPlacement place{};
-  if (!VirtualScreenPlacement(sdl_window, &place)) return false;
+  if (!VirtualScreenPlacementOf(static_cast<HWND>(window), &place)) return false;
   VirtualMode virtual_mode = CurrentVirtualMode();
   int width = std::min(picture.width, virtual_mode.mode.width);
   int height = std::min(picture.height, virtual_mode.mode.height);
@@ -63,7 +64,7 @@ bool SdlOpenWindowRows(void* window, WindowRows* rows) {
   SDL_Window* sdl_window = SdlWindowOf(window);
   ScreenPlacement placement{};
   // A full-screen window shows the virtual screen scaled: that goes through the kept picture.
-  if (sdl_window == nullptr || VirtualScreenPlacement(sdl_window, &placement)) return false;
+  if (sdl_window == nullptr || VirtualScreenPlacementOf(static_cast<HWND>(window), &placement)) return false;
   SDL_Surface* surface = SDL_GetWindowSurface(sdl_window);
   if (surface == nullptr || (surface->format->format != SDL_PIXELFORMAT_RGB888 &&
                              surface->format->format != SDL_PIXELFORMAT_ARGB8888)) {
@@ -104,7 +105,7 @@ void SdlPresentPicture(void* window, const WindowPicture& picture, int top, int 
   if (sdl_window == nullptr) return;
   SDL_Surface* surface = SDL_GetWindowSurface(sdl_window);
   if (surface == nullptr) return;
-  if (PresentScaledToVirtualMode(sdl_window, surface, picture)) return;
+  if (PresentScaledToVirtualMode(window, sdl_window, surface, picture)) return;
   int width = picture.width < surface->w ? picture.width : surface->w;
   if (bottom > surface->h) bottom = surface->h;
   if (width <= 0 || top >= bottom) return;

@@ -27,6 +27,7 @@ namespace tervalo::platform {
   X(SDL_GetWindowSurface) X(SDL_UpdateWindowSurface) X(SDL_UpdateWindowSurfaceRects)                        \
   X(SDL_CreateShapedWindow) X(SDL_IsShapedWindow) X(SDL_SetWindowShape) X(SDL_GetShapedWindowMode)          \
   X(SDL_GetCurrentDisplayMode) X(SDL_GetDesktopDisplayMode) X(SDL_GetDisplayMode) X(SDL_GetNumDisplayModes) \
+  X(SDL_GetWindowDisplayIndex) X(SDL_GetDisplayBounds)                                                      \
   X(SDL_EnableScreenSaver) X(SDL_DisableScreenSaver) X(SDL_ShowCursor) X(SDL_GetClipboardText)              \
   X(SDL_SetClipboardText) X(SDL_HasClipboardText) X(SDL_ClearComposition)                                   \
   /* surfaces */                                                                                           \

@@ -19,7 +19,16 @@ std::mutex g_cursor_mutex;
 int g_cursor_count = 0;  // the display count: shown while >= 0
 bool g_screen_saver_active = true;
 
-// The window that shows the virtual mode: full screen on SDL, or without a caption headless.
+// Where a window that shows the virtual mode lies on the desktop: full screen on SDL, or without a caption
+// headless. False for any other window.
+bool FullScreenRect(const WindowRecord* window, RECT* rect) {
+  if (window->message_only || !window->visible) return false;
+  if (window->native != nullptr) return FullScreenWindowOnDesktop(window->native, rect);
+  if ((window->style & WS_CAPTION) == WS_CAPTION) return false;
+  *rect = window->rect;
+  return true;
+}
+
 struct FullScreenSearch {
   bool found = false;
   RECT rect{};
@@ -27,13 +36,7 @@ struct FullScreenSearch {
 
 void FindFullScreenWindow(WindowRecord* window, void* data) {
   auto* search = static_cast<FullScreenSearch*>(data);
-  if (search->found || window->message_only || !window->visible) return;
-  if (window->native != nullptr) {
-    search->found = FullScreenWindowOnDesktop(window->native, &search->rect);
-  } else if ((window->style & WS_CAPTION) != WS_CAPTION) {
-    search->found = true;
-    search->rect = window->rect;
-  }
+  if (!search->found) search->found = FullScreenRect(window, &search->rect);
 }
 
 void PostDisplayChange(WindowRecord* window, void* data) {
@@ -67,6 +70,15 @@ int GetCursorPos(POINT* point) {
     if (search.found) *point = DesktopPointOnVirtualScreen(virtual_mode.mode, search.rect, *point);
   }
   return 1;
+}
+
+bool VirtualScreenPlacementOf(HWND window, ScreenPlacement* placement) {
+  VirtualMode virtual_mode = CurrentVirtualMode();
+  RECT rect{};
+  if (window == nullptr || !virtual_mode.active || !FullScreenRect(window, &rect)) return false;
+  *placement = PlaceScreen(virtual_mode.mode.width, virtual_mode.mode.height, rect.right - rect.left,
+                           rect.bottom - rect.top);
+  return true;
 }
 
 int ClipCursor(const RECT* rect) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/window/live_records.h"
@@ -37,23 +38,40 @@ HMENU NewMenu() {
   return AddLiveRecord(g_menus, std::make_unique<MenuRecord>());
 }
 
-// True when `inner` is `menu` or lies somewhere below it.
-bool Contains(HMENU menu, HMENU inner, int depth = 0) {
-  if (menu == inner) return true;
-  if (depth > 64 || LiveMenu(menu) == nullptr) return false;
-  for (const MenuItem& item : menu->items)
-    if (item.sub_menu != nullptr && Contains(item.sub_menu, inner, depth + 1)) return true;
-  return false;
-}
-
-MenuItem* FindById(HMENU menu, UINT id, int depth = 0) {
-  if (depth > 64 || LiveMenu(menu) == nullptr) return nullptr;
-  for (MenuItem& item : menu->items) {
-    if (item.type != MFT_SEPARATOR && item.sub_menu == nullptr && item.id == id) return &item;
-    if (item.sub_menu != nullptr)
-      if (MenuItem* found = FindById(item.sub_menu, id, depth + 1)) return found;
+// The first item below `menu`, depth first in item order, that `match` accepts; null when none does. A
+// menu may sit under several parents: each is walked once, so any depth and any sharing stay cheap.
+template <typename Match>
+MenuItem* WalkItems(HMENU menu, Match match) {
+  if (LiveMenu(menu) == nullptr) return nullptr;
+  struct Frame {
+    HMENU menu;
+    size_t next;
+  };
+  std::vector<Frame> path{{menu, 0}};
+  std::unordered_set<HMENU> seen{menu};
+  while (!path.empty()) {
+    Frame& frame = path.back();
+    if (frame.next == frame.menu->items.size()) {
+      path.pop_back();
+      continue;
+    }
+    MenuItem& item = frame.menu->items[frame.next++];
+    if (match(item)) return &item;
+    HMENU sub_menu = item.sub_menu;
+    if (LiveMenu(sub_menu) != nullptr && seen.insert(sub_menu).second) path.push_back({sub_menu, 0});
   }
   return nullptr;
+}
+
+// True when `inner` is `menu` or lies somewhere below it.
+bool Contains(HMENU menu, HMENU inner) {
+  return menu == inner || WalkItems(menu, [&](const MenuItem& item) { return item.sub_menu == inner; }) != nullptr;
+}
+
+MenuItem* FindById(HMENU menu, UINT id) {
+  return WalkItems(menu, [&](const MenuItem& item) {
+    return item.type != MFT_SEPARATOR && item.sub_menu == nullptr && item.id == id;
+  });
 }
 
 MenuItem* FindItem(HMENU menu, UINT item, int by_position) {
@@ -87,11 +105,16 @@ HMENU CreatePopupMenu() { return NewMenu(); }
 int DestroyMenu(HMENU menu) {
   std::lock_guard<std::recursive_mutex> lock(g_menu_mutex);
   if (LiveMenu(menu) == nullptr) return 0;
-  std::vector<HMENU> sub_menus;
-  for (const MenuItem& item : menu->items)
-    if (item.sub_menu != nullptr) sub_menus.push_back(item.sub_menu);
-  DropLiveRecord(g_menus, menu);
-  for (HMENU sub_menu : sub_menus) DestroyMenu(sub_menu);
+  // A list of menus still to go, not recursion: a chain may run deeper than the stack.
+  std::vector<HMENU> doomed{menu};
+  while (!doomed.empty()) {
+    HMENU next = doomed.back();
+    doomed.pop_back();
+    if (LiveMenu(next) == nullptr) continue;  // shared, and already gone
+    for (const MenuItem& item : next->items)
+      if (item.sub_menu != nullptr) doomed.push_back(item.sub_menu);
+    DropLiveRecord(g_menus, next);
+  }
   return 1;
 }
 

@@ -1,6 +1,7 @@
 // sdl_desktop.cpp -- cursor, clipboard, display modes and screen saver over SDL2.
 #include "platform/sdl/sdl_api.h"
 #include "platform/window/sdl_video.h"
+#include "platform/window/virtual_mode.h"
 #include "platform/window/window_backend.h"
 
 namespace tervalo::platform {
@@ -58,11 +59,11 @@ void ApplyMode(WindowRecord* window, void* data) {
   auto* sdl_window = static_cast<SDL_Window*>(window->native);
   if (sdl_window == nullptr) return;
   if (data == nullptr) {
-    SDL_SetWindowFullscreen(sdl_window, 0);
+    SetFullScreenOnDesktop(sdl_window, false);
     return;
   }
   if ((window->style & WS_CAPTION) == WS_CAPTION) return;  // a window-mode window keeps the desktop
-  SDL_SetWindowFullscreen(sdl_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SetFullScreenOnDesktop(sdl_window, true);
 }
 
 bool ChangeDisplayMode(const DEVMODEA* mode) {

@@ -1,5 +1,4 @@
-// sdl_virtual_mode.cpp -- where an SDL window really lies on the display, and where the virtual full-screen mode's
-// screen lies in it.
+// sdl_virtual_mode.cpp -- where an SDL window really lies on the display, and making it cover the display.
 #include <dlfcn.h>
 
 #include <mutex>
@@ -20,6 +19,9 @@ namespace {
 struct XCalls {
   int (*get_geometry)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
   int (*translate)(Display*, Window, Window, int, int, int*, int*, Window*);
+  int (*get_attributes)(Display*, Window, XWindowAttributes*);
+  int (*move_resize)(Display*, Window, int, int, unsigned, unsigned);
+  int (*flush)(Display*);
 };
 
 const XCalls* LoadX() {
@@ -29,18 +31,28 @@ const XCalls* LoadX() {
     if (library == nullptr) return c;
     c.get_geometry = reinterpret_cast<decltype(c.get_geometry)>(dlsym(library, "XGetGeometry"));
     c.translate = reinterpret_cast<decltype(c.translate)>(dlsym(library, "XTranslateCoordinates"));
+    c.get_attributes = reinterpret_cast<decltype(c.get_attributes)>(dlsym(library, "XGetWindowAttributes"));
+    c.move_resize = reinterpret_cast<decltype(c.move_resize)>(dlsym(library, "XMoveResizeWindow"));
+    c.flush = reinterpret_cast<decltype(c.flush)>(dlsym(library, "XFlush"));
     return c;
   }();
-  return calls.get_geometry != nullptr && calls.translate != nullptr ? &calls : nullptr;
+  return calls.get_geometry != nullptr && calls.translate != nullptr && calls.get_attributes != nullptr &&
+                 calls.move_resize != nullptr && calls.flush != nullptr
+             ? &calls
+             : nullptr;
+}
+
+// SDL's X connection and window behind `window`; false off X11.
+bool XWindowOf(SDL_Window* window, SDL_SysWMinfo* info, const XCalls** x11) {
+  SDL_VERSION(&info->version);
+  return SDL_GetWindowWMInfo(window, info) == SDL_TRUE && info->subsystem == SDL_SYSWM_X11 &&
+         (*x11 = LoadX()) != nullptr;
 }
 
 bool AskXServer(SDL_Window* window, RECT* rect) {
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
   const XCalls* x11 = nullptr;
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 || (x11 = LoadX()) == nullptr) {
-    return false;
-  }
+  if (!XWindowOf(window, &info, &x11)) return false;
   Window root = 0, child = 0;
   int x = 0, y = 0;
   unsigned width = 0, height = 0, border = 0, depth = 0;
@@ -99,20 +111,42 @@ bool WindowOnDesktop(void* sdl_window, RECT* rect) {
   return true;
 }
 
+void SetFullScreenOnDesktop(void* sdl_window, bool full_screen) {
+  auto* window = static_cast<SDL_Window*>(sdl_window);
+  const Uint32 full = SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (window == nullptr || ((SDL_GetWindowFlags(window) & full) == full) == full_screen) return;
+  SDL_SetWindowFullscreen(window, full_screen ? full : 0);
+  SDL_SysWMinfo info;
+  const XCalls* x11 = nullptr;
+  if (!XWindowOf(window, &info, &x11)) return;
+  // A window manager is the one client that redirects the root window's children.
+  Display* display = info.info.x11.display;
+  XWindowAttributes root{};
+  if (x11->get_attributes(display, DefaultRootWindow(display), &root) == 0 ||
+      (root.all_event_masks & SubstructureRedirectMask) != 0) {
+    return;
+  }
+  SDL_Rect bounds{};
+  if (full_screen) {
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) != 0) return;
+  } else {
+    // Back where SDL holds the window: its windowed place and size.
+    SDL_GetWindowPosition(window, &bounds.x, &bounds.y);
+    SDL_GetWindowSize(window, &bounds.w, &bounds.h);
+  }
+  if (bounds.w <= 0 || bounds.h <= 0) return;
+  x11->move_resize(display, info.info.x11.window, bounds.x, bounds.y, static_cast<unsigned>(bounds.w),
+                   static_cast<unsigned>(bounds.h));
+  x11->flush(display);
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_known_window = 0;
+}
+
 bool FullScreenWindowOnDesktop(void* sdl_window, RECT* rect) {
   auto* window = static_cast<SDL_Window*>(sdl_window);
   return window != nullptr &&
          (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP &&
          WindowOnDesktop(window, rect);
-}
-
-bool VirtualScreenPlacement(void* sdl_window, ScreenPlacement* placement) {
-  VirtualMode virtual_mode = CurrentVirtualMode();
-  RECT rect{};
-  if (!virtual_mode.active || !FullScreenWindowOnDesktop(sdl_window, &rect)) return false;
-  *placement = PlaceScreen(virtual_mode.mode.width, virtual_mode.mode.height, rect.right - rect.left,
-                           rect.bottom - rect.top);
-  return true;
 }
 
 }  // namespace tervalo::platform

@@ -238,7 +238,7 @@ void FinishImeOfWindow(WindowRecord* window, void*) { ImeFinishPump(window); }
 // Mouse positions in a full-screen window come back in the virtual screen's pixels.
 LPARAM MousePoint(uint32_t window_id, int x, int y) {
   ScreenPlacement placement{};
-  if (VirtualScreenPlacement(SDL_GetWindowFromID(window_id), &placement)) {
+  if (VirtualScreenPlacementOf(WindowOf(window_id), &placement)) {
     DEVMODEA mode = CurrentVirtualMode().mode;
     POINT point = MapOntoScreen(placement, mode.width, mode.height, x, y);
     return MakeLParam(point.x, point.y);

@@ -50,6 +50,11 @@ ScreenPlacement PlaceScreen(int width, int height, int window_width, int window_
   return {(window_width - width * scale) / 2, (window_height - height * scale) / 2, scale};
 }
 
+RECT PlaceOnWindow(const ScreenPlacement& placement, const RECT& rect) {
+  return RECT{placement.x + rect.left * placement.scale, placement.y + rect.top * placement.scale,
+              placement.x + rect.right * placement.scale, placement.y + rect.bottom * placement.scale};
+}
+
 POINT MapToScreen(const ScreenPlacement& placement, int x, int y) {
   return {FloorDivide(x - placement.x, placement.scale), FloorDivide(y - placement.y, placement.scale)};
 }

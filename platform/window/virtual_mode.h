@@ -32,9 +32,18 @@ ScreenPlacement PlaceScreen(int width, int height, int window_width, int window_
 bool WindowOnDesktop(void* sdl_window, RECT* rect);
 bool FullScreenWindowOnDesktop(void* sdl_window, RECT* rect);
 
-// The placement of the virtual screen in `sdl_window` while the window is full screen for the virtual mode
-// (from the window's real size); false when no virtual mode is on or the window is not full screen.
-bool VirtualScreenPlacement(void* sdl_window, ScreenPlacement* placement);
+// Makes `sdl_window` full screen on its display, or windowed again. SDL asks the window manager for it; with
+// none running (a session started with only the program) nobody would, so the X window is put on the display's
+// bounds, or back where SDL holds it, directly.
+void SetFullScreenOnDesktop(void* sdl_window, bool full_screen);
+
+// The placement of the virtual screen in `window` while the window is full screen for the virtual mode (from
+// the window's real size; headless, a shown window without a caption is the full-screen one); false when no
+// virtual mode is on or the window is not full screen. The presents of both paths and the mouse go through it.
+bool VirtualScreenPlacementOf(HWND window, ScreenPlacement* placement);
+
+// A rectangle of the virtual screen's pixels in the window's pixels under that placement.
+RECT PlaceOnWindow(const ScreenPlacement& placement, const RECT& rect);
 
 // A window point back in screen pixels under that placement.
 POINT MapToScreen(const ScreenPlacement& placement, int x, int y);

@@ -142,13 +142,22 @@ TEST_F(WindowMenuFlowTest, NamesLongerThanTheBufferAreCutAndTooManyItemsAreRefus
   EXPECT_EQ(CollectMenuItems(nullptr), -1);
 }
 
-TEST_F(WindowMenuFlowTest, AMenuChosenWhileTheWindowIsDestroyedIsRefused) {
+// A command still queued when the end begins is pumped while the menu exists: the game's callbacks hear it.
+// One that arrives once the menu has gone with the window is dropped.
+void ChooseAgainOnDestroy(pf::HWND window, pf::UINT message, pf::WPARAM, pf::LPARAM) {
+  if (message == pf::WM_DESTROY) pf::SendMessageA(window, pf::WM_COMMAND, 102, 0);
+}
+
+TEST_F(WindowMenuFlowTest, ACommandPumpedByTheEndReachesTheCallbacksUntilTheMenuIsGone) {
   pf::HMENU bar = MakeMenuBar();
   StartWithMenu(bar);
   ASSERT_EQ(pf::ChooseMenuItem(GetMainHwnd(), 101), 1);
-  ShutDownEngine();  // the command is still queued when the window's end pumps it
-  EXPECT_TRUE(g_by_id.empty());
-  EXPECT_TRUE(g_by_name.empty());
+  g_SystemState.settings.message_hook = ChooseAgainOnDestroy;
+  ShutDownEngine();
+  g_SystemState.settings.message_hook = nullptr;
+  EXPECT_EQ(g_by_id, (std::vector<pf::WPARAM>{101}));
+  ASSERT_EQ(g_by_name.size(), 1u);
+  EXPECT_EQ(g_by_name[0], (std::pair<std::string, int>{"Open", 101}));
   EXPECT_EQ(g_SystemState.settings.menu, nullptr);
   EXPECT_EQ(pf::GetMenuItemCount(bar), -1) << "the menu goes with the window";
   EXPECT_EQ(Run().menu_item_count, 0);

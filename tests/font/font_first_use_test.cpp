@@ -1,12 +1,18 @@
 // font_first_use_test.cpp -- the engine's own fonts (the default font, the log's) get their face at their first
 // use: until then nothing is matched or loaded, then they measure and draw as a font made whole at once, and
-// a face that cannot be made then ends the handle as a failed creation does.
+// a face that cannot be made then ends the handle as a failed creation does; the software and the device path
+// alike.
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/font/font.h"
+#include "engine/graphics/draw_target.h"
+#include "engine/graphics/graph_record.h"
 #include "tests/font/font_fixture.h"
+#include "tests/graphics/both_paths.h"
 #include "tests/platform/font_files.h"
 
 namespace tervalo::testing {
@@ -151,6 +157,123 @@ TEST_F(FontFirstUseTest, AFaceThatCannotBeMadeAtFirstUseEndsTheHandleAsAFailedCr
     EXPECT_EQ(LiveFonts(), 0);
     ShutDownEngine();
     EXPECT_TRUE(LogHas("Alloc num:0"));
+  }
+}
+
+struct DrawPath {
+  const char* name;
+  bool hardware;
+};
+
+const DrawPath kPaths[] = {{"software", false}, {"device", true}};
+
+// The engine on either path, on a 64 x 48 x 32 window; frames read back from the present.
+class FontFirstUseOnBothPathsTest : public BothPathsTest {
+ protected:
+  void TearDown() override {
+    BothPathsTest::TearDown();
+    platform::UseFontFolderOnly(nullptr);
+  }
+  void StartOn(const DrawPath& path) { ASSERT_NO_FATAL_FAILURE(Start(path.hardware, 64, 48, 32, 32)); }
+  size_t LogCount(const char* text) const {
+    std::string log = test_support::ReadLogIn(folder_);
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  }
+  // The frame one text presents with this font.
+  static Frame Drawn(int handle, int* result) {
+    EXPECT_EQ(ClearDrawTarget(nullptr), 0);
+    *result = DrawFontString(3, 5, kText, PackScreenColor(255, 255, 255), handle, PackScreenColor(0, 0, 160), 0);
+    EXPECT_EQ(PresentScreen(), 0);
+    return LastFrame();
+  }
+};
+
+TEST_F(FontFirstUseOnBothPathsTest, TheEngineFontsWaitForFirstUseOnEitherPathThenDrawAsAFontMadeAtOnce) {
+  for (const DrawPath& path : kPaths) {
+    for (const EngineFont& f : kEngineFonts) {
+      SCOPED_TRACE(std::string(path.name) + " " + f.name);
+      ASSERT_NO_FATAL_FAILURE(StartOn(path));
+      int handle = f.handle();
+      const FontRecord* lazy = PeekFontRecord(handle);
+      ASSERT_NE(lazy, nullptr);
+      // Nothing matched, loaded or allocated, and no graph taken for a cache.
+      EXPECT_EQ(lazy->face_pending, 1);
+      EXPECT_EQ(lazy->gdi_font, nullptr);
+      EXPECT_EQ(lazy->bitmap, nullptr);
+      EXPECT_EQ(lazy->cache_graph, -1);
+      EXPECT_EQ(lazy->cache_image.pixels, nullptr);
+
+      const Attributes& a = f.attributes;
+      int eager = CreateFontToHandle(nullptr, a.size, a.thickness, a.style, -1, a.outline_width, 0, -1, -1);
+      ASSERT_GE(eager, 0);
+      int eager_result = 0;
+      Frame eager_frame = Drawn(eager, &eager_result);
+      int lazy_result = -2;
+      Frame lazy_frame = Drawn(handle, &lazy_result);
+      EXPECT_EQ(lazy_result, eager_result);
+      EXPECT_EQ(Compare(lazy_frame, eager_frame).most, 0);
+
+      const FontRecord* made = PeekFontRecord(eager);
+      EXPECT_EQ(lazy->face_pending, 0);
+      EXPECT_NE(lazy->gdi_font, nullptr);
+      EXPECT_EQ(lazy->uses_texture_cache, path.hardware ? 1 : 0);
+      EXPECT_EQ(lazy->uses_texture_cache, made->uses_texture_cache);
+      EXPECT_EQ(IsGraphHandleValid(lazy->cache_graph), path.hardware ? 1 : 0);
+      EXPECT_EQ(lazy->cell_size, made->cell_size);
+      EXPECT_EQ(lazy->slot_count, made->slot_count);
+      EXPECT_EQ(lazy->cache_width, made->cache_width);
+      EXPECT_EQ(lazy->cache_height, made->cache_height);
+    }
+  }
+}
+
+TEST_F(FontFirstUseOnBothPathsTest, TheLogsFontFirstUsedInsideAPresentDrawsAlikeOnBothPaths) {
+  Frame frames[std::size(kPaths)];
+  for (size_t i = 0; i < std::size(kPaths); ++i) {
+    SCOPED_TRACE(kPaths[i].name);
+    ASSERT_NO_FATAL_FAILURE(StartOn(kPaths[i]));
+    ASSERT_EQ(PeekFontRecord(g_ScreenLogState.font)->face_pending, 1);
+    ASSERT_EQ(ClearDrawTarget(nullptr), 0);
+    std::snprintf(g_ScreenLogState.lines[0], SCREEN_LOG_LINE_BYTES, "Log 1");
+    std::snprintf(g_ScreenLogState.lines[1], SCREEN_LOG_LINE_BYTES, "%s", kText);
+    g_ScreenLogState.shown = 1;
+    EXPECT_EQ(PresentScreen(), 0);
+    g_ScreenLogState.shown = 0;
+    frames[i] = LastFrame();
+    const FontRecord* log = PeekFontRecord(g_ScreenLogState.font);
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->face_pending, 0);
+    EXPECT_EQ(log->uses_texture_cache, kPaths[i].hardware ? 1 : 0);
+    int inked = 0;
+    for (uint32_t pixel : frames[i].pixels) inked += (pixel & 0xFFFFFF) != 0 ? 1 : 0;
+    EXPECT_GT(inked, 50);
+  }
+  // The device rounds an outline's tint by at most one step.
+  FrameDifference d = Compare(frames[0], frames[1]);
+  EXPECT_LE(d.most, 1) << "at " << d.x << "," << d.y;
+}
+
+TEST_F(FontFirstUseOnBothPathsTest, AMachineWithoutFontsShowsItAtTheFirstUseOnEitherPath) {
+  FontFolder none;
+  platform::UseFontFolderOnly(none.path().c_str());
+  for (const DrawPath& path : kPaths) {
+    SCOPED_TRACE(path.name);
+    ASSERT_NO_FATAL_FAILURE(StartOn(path));  // each start begins a new log
+    // The start makes the engine's fonts without their faces: nothing fails yet.
+    EXPECT_EQ(LogCount("フォントの作成に失敗しました"), 0u);
+    int fonts[] = {FetchDefaultFont(), g_ScreenLogState.font};
+    for (int handle : fonts) EXPECT_EQ(IsFontHandleValid(handle), 1);
+    for (size_t i = 0; i < std::size(fonts); ++i) {
+      int result = 0;
+      Drawn(fonts[i], &result);
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(LogCount("フォントの作成に失敗しました"), i + 1);
+      EXPECT_EQ(IsFontHandleValid(fonts[i]), 0);
+    }
+    EXPECT_EQ(FetchDefaultFont(), -1);
+    EXPECT_EQ(g_ScreenLogState.font_lost, 0);
   }
 }
 

@@ -264,13 +264,23 @@ TEST_F(FontTest, ADamagedEmSizeKeepsCellsAndTextBoundedByTheSizeAskedFor) {
   std::string text;
   for (int lead = 0x88; lead <= 0x8F; ++lead)
     for (int trail = 0x9F; trail <= 0xFC; ++trail) text += {static_cast<char>(lead), static_cast<char>(trail)};
-  for (int size : {16, -16, 24}) {
+  for (int size : {16, -16, 24, 33}) {
     SCOPED_TRACE(size);
     int font = CreateFontToHandle(nullptr, size, -1, 0, -1, -1, 0, -1, -1);
     ASSERT_GE(font, 0);
     // The stand-in's measures reach at most four sizes from the origin each way.
     EXPECT_LE(GetFontRecord(font)->cell_size, 8 * std::abs(size) + 8);
     EXPECT_GE(DrawFontString(0, 0, text.c_str(), 0xFFFFFF, font, 0, 0), 0);
+    // A cell height does not depend on the em: the cells are the sound face's.
+    if (size > 0) {
+      platform::UseFontFolderOnly(nullptr);
+      int sound = CreateFontToHandle(nullptr, size, -1, 0, -1, -1, 0, -1, -1);
+      platform::UseFontFolderOnly(folder.path().c_str());
+      ASSERT_GE(sound, 0);
+      EXPECT_EQ(GetFontRecord(font)->cell_size, GetFontRecord(sound)->cell_size);
+      EXPECT_EQ(GetFontRecord(font)->cell_height, GetFontRecord(sound)->cell_height);
+      DestroyFont(sound);
+    }
     DestroyFont(font);
   }
 }

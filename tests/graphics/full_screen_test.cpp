@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/window_helpers.h"
+#include "engine/graphics/draw_target.h"
+#include "engine/graphics/screen_info.h"
 #include "platform/window/display.h"
 #include "platform/window/headless_control.h"
 #include "platform/window/window.h"
@@ -69,6 +71,76 @@ TEST_F(FullScreenTest, MouseComesBackInScreenPixelsAndStaysOnTheScreen) {
       EXPECT_EQ(x, p.x) << "at " << p.desktop_x << "," << p.desktop_y;
       EXPECT_EQ(y, p.y) << "at " << p.desktop_x << "," << p.desktop_y;
     }
+    ShutDownEngine();
+  }
+}
+
+// A 320 x 240 screen of 16 x 16 cells, each its own colour: the colour drawn, and as a 16-bit screen shows it.
+int CellRed(int x) { return (x / 16) * 8; }
+int CellGreen(int y) { return (y / 16) * 16; }
+uint32_t Widen(int value, int bits) {
+  int v = value >> (8 - bits);
+  return static_cast<uint32_t>(v << (8 - bits) | v >> (2 * bits - 8));
+}
+uint32_t CellColor(int x, int y) { return Widen(CellRed(x), 5) << 16 | Widen(CellGreen(y), 6) << 8 | 0x84; }
+
+void DrawCells() {
+  for (int y = 0; y < 240; y += 16) {
+    for (int x = 0; x < 320; x += 16) {
+      ASSERT_EQ(DrawColorRect(x, y, x + 16, y + 16, PackScreenColor(CellRed(x), CellGreen(y), 0x80), 1), 0);
+    }
+  }
+}
+
+// 320 x 240 runs as a 640 x 480 display showing the quarter doubled. In a window grown to the 1920 x 1080
+// desktop that display lies x2 from (320, 60): both paths show it there, and the mouse reads the pixel shown
+// under it (in the display's 640 x 480 units). Headless, the software path's capture is the display itself,
+// which the window shows through the same placement; the device's capture is the window.
+TEST_F(FullScreenTest, Emulated320x240ShowsWhereTheMouseReadsIt) {
+  const platform::ScreenPlacement place{320, 60, 2};
+  for (bool hardware : {false, true}) {
+    SCOPED_TRACE(hardware ? "device" : "software");
+    ASSERT_NO_FATAL_FAILURE(Start(hardware, 320, 240, 16, 32));
+    int w = 0, h = 0;
+    GetScreenModeInfo(&w, &h, nullptr);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    platform::SetWindowPos(GetMainHwnd(), platform::HWND_TOP, 0, 0, 1920, 1080, 0);
+    ASSERT_NO_FATAL_FAILURE(DrawCells());
+    ASSERT_EQ(PresentScreen(), 0);
+    Frame frame = LastFrame();
+    const bool frame_is_window = hardware;
+    ASSERT_EQ(frame.width, frame_is_window ? 1920 : 640);
+    ASSERT_EQ(frame.height, frame_is_window ? 1080 : 480);
+    auto shown = [&](int x, int y) {
+      if (frame_is_window) return frame.At(x, y);
+      platform::POINT p = platform::MapToScreen(place, x, y);
+      return p.x >= 0 && p.y >= 0 && p.x < 640 && p.y < 480 ? frame.At(p.x, p.y) : 0u;
+    };
+    int wrong = 0;
+    for (int y = 0; y < 1080; ++y) {
+      for (int x = 0; x < 1920; ++x) {
+        int dx = x - place.x, dy = y - place.y;
+        bool inside = dx >= 0 && dy >= 0 && dx < 1280 && dy < 960;
+        uint32_t want = inside ? CellColor(dx / 4, dy / 4) : 0u;
+        if (shown(x, y) != want && ++wrong <= 3) {
+          ADD_FAILURE() << "window pixel " << x << "," << y << " shows " << std::hex << shown(x, y) << ", not " << want;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    const platform::POINT points[] = {{600, 400}, {320, 60}, {1599, 1019}, {1000, 700}, {330, 70}};
+    for (const platform::POINT& p : points) {
+      platform::SetHeadlessCursorPos(p.x, p.y);
+      int x = -1, y = -1;
+      ASSERT_EQ(ReadMousePosition(&x, &y), 0);
+      EXPECT_EQ(shown(p.x, p.y), CellColor(x / 2, y / 2)) << "under the mouse at " << p.x << "," << p.y;
+    }
+    platform::SetHeadlessCursorPos(600, 400);
+    int x = -1, y = -1;
+    ReadMousePosition(&x, &y);
+    EXPECT_EQ(x, 140);
+    EXPECT_EQ(y, 170);
     ShutDownEngine();
   }
 }

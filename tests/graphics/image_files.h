@@ -1,4 +1,4 @@
-// image_files.h -- small PNG, JPEG and BMP fixtures written from a colour function, and DXT DDS files.
+// image_files.h -- small PNG, JPEG and BMP fixtures written from a colour function, and DDS files.
 #pragma once
 
 #include <jpeglib.h>
@@ -112,6 +112,15 @@ inline bool WriteBmpFile(const std::string& path, int width, int height, ColorAt
   return ok;
 }
 
+inline bool WriteDdsFile(const std::string& path, const test::DdsSpec& dds) {
+  test::Bytes bytes = test::WriteDds(dds);
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  std::fclose(file);
+  return ok;
+}
+
 // Block-compressed DDS fixtures: one colour block of two 5-6-5 end colours and 2-bit indices (pixel i of a row at
 // bits 2i), with the alpha block DXT3 (4 bits a pixel) and DXT5 (two end alphas, 3-bit indices) put before it.
 struct DxtBlock {
@@ -135,12 +144,7 @@ inline bool WriteDxtDdsFile(const std::string& path, const char* fourcc, int wid
     test::Put16(dds.data, b.color1);
     test::Put32(dds.data, b.indices);
   }
-  test::Bytes bytes = test::WriteDds(dds);
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  std::fclose(file);
-  return ok;
+  return WriteDdsFile(path, dds);
 }
 
 }  // namespace tervalo::testing

@@ -3,6 +3,7 @@
 
 #include "engine/core/tracked_memory.h"
 #include "engine/image/image_loader.h"
+#include "engine/image/mip_chain.h"
 #include "tests/image/image_fixtures.h"
 
 namespace tervalo {
@@ -90,18 +91,52 @@ TEST(DdsLoader, MipChains) {
   EXPECT_EQ(Load(s, &img), -1);
 }
 
+// Each level holds its own pixels, rows packed: an 8 x 2 chain of 32-bit pixels is 8 x 2, 4 x 1, 2 x 1, 1 x 1.
+TEST(DdsLoader, UncompressedMipChainsHoldEveryLevelsPixels) {
+  DdsSpec s = test::Rgb32Dds(8, 2, 0);
+  s.flags |= 0x20000;
+  s.caps = 0x401008;
+  s.mip_count = 4;
+  const uint32_t pixels[4] = {16, 4, 2, 1};
+  for (uint32_t level = 0; level < 4; ++level) {
+    for (uint32_t i = 0; i < pixels[level]; ++i) test::Put32(s.data, level << 8 | i);
+  }
+  GraphImage img{};
+  ASSERT_EQ(Load(s, &img), 0);
+  EXPECT_EQ(img.mip_count, 4);
+  struct Case {
+    int level, width, height;
+  };
+  for (const Case c : {Case{0, 8, 2}, Case{1, 4, 1}, Case{2, 2, 1}, Case{3, 1, 1}}) {
+    GraphImage level{};
+    ASSERT_EQ(ViewGraphImageMipLevel(&img, c.level, &level), 0) << c.level;
+    EXPECT_EQ(level.width, c.width);
+    EXPECT_EQ(level.height, c.height);
+    uint32_t last = static_cast<uint32_t>(c.level << 8 | (c.width * c.height - 1));
+    EXPECT_EQ(PixelAt(level, c.width - 1, c.height - 1), last);
+  }
+  GraphImage none{};
+  EXPECT_EQ(ViewGraphImageMipLevel(&img, 4, &none), -1);
+  // Mirroring turns every level, so that they still show one picture.
+  ASSERT_EQ(MirrorGraphImage(&img), 0);
+  GraphImage level{};
+  ASSERT_EQ(ViewGraphImageMipLevel(&img, 2, &level), 0);
+  EXPECT_EQ(PixelAt(level, 0, 0), 2u << 8 | 1);
+  FreeGraphImage(&img);
+  s.data.pop_back();  // one byte short of the last level
+  EXPECT_EQ(Load(s, &img), -1);
+  // No level is smaller than 1 x 1: a count past the full chain reads the chain.
+  s.data.push_back(0);
+  s.mip_count = 9;
+  ASSERT_EQ(Load(s, &img), 0);
+  EXPECT_EQ(img.mip_count, 4);
+  FreeGraphImage(&img);
+}
+
 TEST(DdsLoader, UncompressedLayouts) {
-  DdsSpec s;
+  DdsSpec s = test::Rgb32Dds(256, 1, 0xFF000000);
   s.flags |= 0x8;
-  s.width = 256;
-  s.height = 1;
   s.pitch = 1024;
-  s.format_flags = 0x41;
-  s.rgb_bits = 32;
-  s.masks[0] = 0xFF0000;
-  s.masks[1] = 0xFF00;
-  s.masks[2] = 0xFF;
-  s.masks[3] = 0xFF000000;
   s.data = Bytes(1024, 1);
   GraphImage img{};
   ASSERT_EQ(Load(s, &img), 0);

@@ -270,6 +270,20 @@ inline Bytes WriteDds(const DdsSpec& s) {
   return f;
 }
 
+// An uncompressed 32-bit DDS layout by its masks: XRGB, or ARGB when `alpha_mask` is given.
+inline DdsSpec Rgb32Dds(uint32_t width, uint32_t height, uint32_t alpha_mask) {
+  DdsSpec s;
+  s.width = width;
+  s.height = height;
+  s.format_flags = alpha_mask != 0 ? 0x41 : 0x40;
+  s.rgb_bits = 32;
+  s.masks[0] = 0xFF0000;
+  s.masks[1] = 0xFF00;
+  s.masks[2] = 0xFF;
+  s.masks[3] = alpha_mask;
+  return s;
+}
+
 inline Bytes WriteBgra(uint32_t channel_bits, int width, int height, const Bytes& pixels) {
   Bytes f = {'B', 'G', 'R', 'A'};
   Put32(f, channel_bits);

@@ -5,7 +5,6 @@
 
 #include "engine/core/handle.h"
 #include "engine/core/tracked_memory.h"
-#include "engine/graphics/screen_info.h"
 #include "engine/image/image_state.h"
 #include "engine/image/memimg.h"
 
@@ -132,16 +131,41 @@ TEST(MemImg, WipeAndCopy) {
   ReleaseMemImg(&b);
 }
 
-TEST(MemImg, ScreenImageFollowsScreenDepth) {
-  MEMIMG view{};
-  ASSERT_EQ(GetScreenColorBits(), 16);  // no screen mode set
-  ASSERT_EQ(CreateScreenMemImg(&view, 8, 8, GetScreenColorBits()), 0);
-  EXPECT_EQ(view.body->format, MEMIMG_FORMAT_RGB565);
-  EXPECT_EQ(view.body->pitch, 16);
-  ReleaseMemImg(&view);
-  ASSERT_EQ(CreateScreenMemImg(&view, 8, 8, 32), 0);
-  EXPECT_EQ(view.body->format, MEMIMG_FORMAT_XRGB8888);
-  ReleaseMemImg(&view);
+// A format is taken as given; -1 takes the screen's, as graphics reports its depth (16 before any is set).
+TEST(MemImg, ScreenImageTakesAFormatOrTheScreens) {
+  struct Case {
+    int (*screen_bits)();
+    int format;
+    int result;
+    int expected_format;
+    int pitch;  // 8 pixels
+  };
+  int (*const screen32)() = [] { return 32; };
+  int (*const screen16)() = [] { return 16; };
+  const Case cases[] = {
+      {screen32, MEMIMG_FORMAT_RGB565, 0, MEMIMG_FORMAT_RGB565, 16},
+      {screen32, MEMIMG_FORMAT_XRGB8888, 0, MEMIMG_FORMAT_XRGB8888, 32},
+      {screen32, -1, 0, MEMIMG_FORMAT_XRGB8888, 32},
+      {screen16, -1, 0, MEMIMG_FORMAT_RGB565, 16},
+      {screen16, MEMIMG_FORMAT_XRGB8888, 0, MEMIMG_FORMAT_XRGB8888, 32},
+      {screen16, MEMIMG_FORMAT_MONO8, 0, MEMIMG_FORMAT_MONO8, 16},
+      {nullptr, -1, 0, MEMIMG_FORMAT_RGB565, 16},
+      {screen32, 16, -1, 0, 0},  // a depth is no format
+      {screen32, -2, -1, 0, 0},
+  };
+  const int blocks = GetTrackedMemoryBlockCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format << (c.screen_bits == screen32 ? ", 32-bit screen" : ""));
+    SetScreenColorBitsSource(c.screen_bits);
+    MEMIMG view{};
+    ASSERT_EQ(CreateScreenMemImg(&view, 8, 8, c.format) < 0 ? -1 : 0, c.result);
+    if (c.result != 0) continue;
+    EXPECT_EQ(view.body->format, c.expected_format);
+    EXPECT_EQ(view.body->pitch, c.pitch);
+    ReleaseMemImg(&view);
+  }
+  SetScreenColorBitsSource(nullptr);
+  EXPECT_EQ(GetTrackedMemoryBlockCount(), blocks);
 }
 
 TEST(SoftImage, DeletionChecksTheHandle) {

@@ -201,7 +201,7 @@ TEST_F(GdiFontTest, GlyphsEqualFreeTypesRenderingOfTheMatchedFile) {
     uint32_t unicode;  // what it stands for
   } cases[] = {{'A', 'A'}, {'g', 'g'}, {'@', '@'}, {0x82A0, 0x3042 /* あ */}, {0x8ABF, 0x6F22 /* 漢 */},
                {0xB1, 0xFF71 /* half-width ｱ */}};
-  for (int height : {16, 24}) {
+  for (int height : {16, 24, 33, -16, -33}) {
     HFONT font = Make(height, kGothic);
     ASSERT_NE(font, nullptr);
     Dc dc(font);
@@ -374,6 +374,85 @@ TEST_F(GdiFontTest, ADamagedEmSizeCannotMakeGlyphsOrCellsBeyondTheSizeAskedFor) 
         }
       }
       DeleteFont(font);
+    }
+  }
+}
+
+// A character's box as the stand-in gives it, its bits fetched too.
+struct GlyphBox {
+  int width = 0, rows = 0, left = 0, top = 0, advance = 0;
+};
+
+GlyphBox BoxOf(HMEMDC dc, unsigned code, unsigned format) {
+  GLYPHMETRICS gm{};
+  uint32_t size = GetGlyphOutlineA(dc, code, format, &gm, 0, nullptr, nullptr);
+  EXPECT_NE(size, GDI_ERROR) << std::hex << code;
+  if (size == GDI_ERROR) return GlyphBox{};
+  std::vector<uint8_t> bits(size);
+  if (size > 0) {
+    EXPECT_EQ(GetGlyphOutlineA(dc, code, format, &gm, size, bits.data(), nullptr), size);
+  }
+  return GlyphBox{static_cast<int>(gm.gmBlackBoxX), static_cast<int>(gm.gmBlackBoxY), gm.gmptGlyphOrigin.x,
+                  gm.gmptGlyphOrigin.y, gm.gmCellIncX};
+}
+
+TEST_F(GdiFontTest, ADamagedEmSizeGivesGlyphsOfTheSizeAskedForInsideTheirCell) {
+  // Before, a face whose em had shrunk 2048 -> 16 rendered a 33-pixel font's glyphs about 128 pixels high, cut
+  // only at four times the size: up to 16 times the sound face's work for every glyph.
+  std::string known = ReadFileText(test_support::PrivateFontFolder() + "/" + test_support::kKnownGothicFile);
+  ASSERT_GT(known.size(), 100000u);
+  const unsigned codes[] = {'A', 'W', 'g', '@', 0x82A0 /* あ */, 0x8ABF /* 漢 */, 0x9F54 /* 鬱 */};
+  // Only the em damaged, or with hhea's and OS/2's measures shrunk alike (a cell that looks sound, outlines
+  // 128 times too large).
+  for (bool measures_too : {false, true}) {
+    FontFolder folder;
+    folder.Write("damaged.ttf", tervalo::testing::WithUnitsPerEm(known, 16, measures_too));
+    for (int height : {16, 33, 100, -33}) {
+      SCOPED_TRACE(testing::Message() << "height " << height << " measures too " << measures_too);
+      UseFontFolderOnly(nullptr);
+      HFONT good = Make(height, "IPAGothic");
+      UseFontFolderOnly(folder.path().c_str());
+      HFONT damaged = Make(height, "IPAGothic");
+      ASSERT_NE(good, nullptr);
+      ASSERT_NE(damaged, nullptr);
+      Dc good_dc(good);
+      Dc damaged_dc(damaged);
+      TEXTMETRICA good_tm{};
+      TEXTMETRICA tm{};
+      ASSERT_EQ(GetTextMetricsA(good_dc.dc, &good_tm), 1);
+      ASSERT_EQ(GetTextMetricsA(damaged_dc.dc, &tm), 1);
+      // Unhinted against hinted, and for an em height the cell standing for the em: a few pixels apart.
+      int slack = 2 + std::abs(height) / 10;
+      if (height > 0) {
+        EXPECT_EQ(tm.tmHeight, height);
+      }
+      EXPECT_NEAR(tm.tmHeight, std::abs(height), slack);
+      if (!measures_too) {
+        EXPECT_NEAR(tm.tmAscent, good_tm.tmAscent, slack);
+        EXPECT_NEAR(tm.tmMaxCharWidth, good_tm.tmMaxCharWidth, slack);
+      }
+      for (unsigned code : codes) {
+        for (unsigned format : {GGO_BITMAP, GGO_GRAY4_BITMAP}) {
+          SCOPED_TRACE(testing::Message() << std::hex << code << " format " << format);
+          GlyphBox box = BoxOf(damaged_dc.dc, code, format);
+          // Inside the cell, give or take a pixel of rounding.
+          EXPECT_GE(box.left, -1);
+          EXPECT_LE(box.left + box.width, tm.tmMaxCharWidth + 1);
+          EXPECT_LE(box.top, tm.tmAscent + 1);
+          EXPECT_GE(box.top - box.rows, -tm.tmDescent - 1);
+          EXPECT_LE(std::abs(box.advance), tm.tmMaxCharWidth + 1);
+          if (measures_too) continue;
+          // Only the em was damaged: the glyph the sound face draws.
+          GlyphBox want = BoxOf(good_dc.dc, code, format);
+          EXPECT_NEAR(box.width, want.width, slack);
+          EXPECT_NEAR(box.rows, want.rows, slack);
+          EXPECT_NEAR(box.left, want.left, slack);
+          EXPECT_NEAR(box.top, want.top, slack);
+          EXPECT_NEAR(box.advance, want.advance, slack);
+        }
+      }
+      DeleteFont(damaged);
+      DeleteFont(good);
     }
   }
 }

@@ -139,6 +139,48 @@ TEST_F(WindowMenuTest, DeadHandlesAndMenusInsideThemselvesAreRefused) {
   EXPECT_EQ(GetMenuItemCount(nullptr), -1);
 }
 
+// However deep a chain of menus runs, a menu inserted below itself is refused, and items are found at
+// any depth. Menus shared by several parents are walked once each, so a lattice of them stays cheap.
+TEST_F(WindowMenuTest, LoopsAreRefusedAndItemsFoundAtAnyDepth) {
+  constexpr int kDepth = 70;
+  HMENU chain[kDepth];
+  for (int i = 0; i < kDepth; ++i) {
+    chain[i] = CreatePopupMenu();
+    if (i > 0) {
+      ASSERT_EQ(AppendMenuA(chain[i - 1], MF_POPUP, reinterpret_cast<uintptr_t>(chain[i]), "Down"), 1);
+    }
+  }
+  ASSERT_EQ(AppendMenuA(chain[kDepth - 1], MF_STRING, 700, "Deepest"), 1);
+  EXPECT_EQ(AppendMenuA(chain[kDepth - 1], MF_POPUP, reinterpret_cast<uintptr_t>(chain[0]), "Loop"), 0);
+  EXPECT_EQ(AppendMenuA(chain[kDepth - 1], MF_POPUP, reinterpret_cast<uintptr_t>(chain[1]), "Loop"), 0);
+  EXPECT_EQ(GetMenuItemCount(chain[kDepth - 1]), 1);
+  MENUITEMINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_ID;
+  ASSERT_EQ(GetMenuItemInfoA(chain[0], 700, 0, &info), 1);
+  EXPECT_EQ(info.wID, 700u);
+  ASSERT_EQ(SetMenu(window_, chain[0]), 1);
+  EXPECT_EQ(ChooseMenuItem(window_, 700), 1);
+  EXPECT_EQ(TakeCommand(), 700);
+  SetMenu(window_, nullptr);
+  EXPECT_EQ(DestroyMenu(chain[0]), 1);
+  EXPECT_EQ(GetMenuItemCount(chain[kDepth - 1]), -1) << "the whole chain went with its top";
+
+  // Each level holds two items leading to the same menu below: 2^64 paths, 65 menus.
+  constexpr int kLevels = 65;
+  HMENU lattice[kLevels];
+  for (int i = kLevels - 1; i >= 0; --i) {
+    lattice[i] = CreatePopupMenu();
+    for (int k = 0; k < 2 && i + 1 < kLevels; ++k) {
+      ASSERT_EQ(AppendMenuA(lattice[i], MF_POPUP, reinterpret_cast<uintptr_t>(lattice[i + 1]), "Both"), 1);
+    }
+  }
+  EXPECT_EQ(AppendMenuA(lattice[kLevels - 1], MF_POPUP, reinterpret_cast<uintptr_t>(lattice[0]), "Loop"), 0);
+  EXPECT_EQ(GetMenuItemInfoA(lattice[0], 999, 0, &info), 0);
+  EXPECT_EQ(DestroyMenu(lattice[0]), 1);
+  EXPECT_EQ(GetMenuItemCount(lattice[kLevels - 1]), -1);
+}
+
 TEST_F(WindowMenuTest, ChoosingAnItemPostsItsCommandToTheWindowUnlessItIsGreyed) {
   HMENU bar = CreateMenu();
   HMENU game = CreatePopupMenu();

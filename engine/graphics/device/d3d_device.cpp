@@ -276,8 +276,9 @@ int CreateGraphicsDevice() {
   p.PresentationInterval = GetPresentVSyncFlag() != 0 ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
   p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
   D3DDISPLAYMODEEX full_mode{};
-  bool real_full_screen = IsWindowMode() == 0;
-  if (!real_full_screen) {
+  bool windowed_over_display = IsWindowedOverChangedDisplay();
+  bool real_full_screen = IsWindowMode() == 0 && !windowed_over_display;
+  if (IsWindowMode() != 0) {
     D3DDISPLAYMODE desktop{};
     r.d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktop);
     p.BackBufferFormat = desktop.Format;
@@ -288,7 +289,7 @@ int CreateGraphicsDevice() {
     }
     SetDesktopComposition(1);
   } else {
-    p.Windowed = 0;
+    p.Windowed = windowed_over_display ? 1 : 0;
     if (g.screen_color_bits == 16) {
       p.BackBufferFormat = r.d3d->GetAdapterModeCount(D3DADAPTER_DEFAULT, D3DFMT_R5G6B5) != 0 ? D3DFMT_R5G6B5
                                                                                                 : D3DFMT_X1R5G5B5;
@@ -298,6 +299,8 @@ int CreateGraphicsDevice() {
       WriteLogText("非対応のバックバッファービット深度が指定されました\n");
       return -1;
     }
+  }
+  if (real_full_screen) {
     p.FullScreen_RefreshRateInHz = static_cast<UINT>(g.refresh_rate);
     full_mode = D3DDISPLAYMODEEX{sizeof(D3DDISPLAYMODEEX), p.BackBufferWidth, p.BackBufferHeight,
                                  p.FullScreen_RefreshRateInHz, p.BackBufferFormat, D3DSCANLINEORDERING_PROGRESSIVE};

@@ -114,7 +114,6 @@ void SendFogRange(float start, float end) { SetDeviceFogRange(start, end); }
 
 const GraphicsBackend kDeviceBackend = {
     .device = 1,
-    .sets_display_mode = 0,
     .prepare_screen = PrepareDeviceScreen,
     .release_before_rebuild = ReleaseDeviceBeforeRebuild,
     .restore_after_rebuild = RestoreDeviceAfterRebuild,

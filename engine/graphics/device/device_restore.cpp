@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/system_state.h"
 #include "engine/graphics/backend.h"
 #include "engine/graphics/camera.h"
 #include "engine/graphics/device/device_state_cache.h"
@@ -163,7 +164,17 @@ int RestoreDeviceAfterRebuild(int mode) {
 }
 
 int RecoverGraphicsDevice() {
+  // Nothing restarts once the end has begun; a recovery asked for inside another step (its pumps handle the
+  // window's activations) would end and restart what that step is building.
+  if (IsEngineEnding()) return 0;
+  if (InEngineSequence()) {
+    g_GraphicsState.recovery_deferred = 1;
+    return 0;
+  }
+  g_GraphicsState.recovery_deferred = 0;
+  BeginEngineSequence();
   RebuildGraphicsDevice(0, -1, -1, -1, -1);
+  EndEngineSequence();
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/graphics/device/vertex_batch.h"
 #include "engine/image/convert_pixels.h"
 #include "engine/image/graph_image.h"
+#include "engine/image/mip_chain.h"
 
 namespace tervalo {
 
@@ -86,19 +87,21 @@ void CopyEdges(uint8_t* bits, int pitch, int bytes, int width, int height, bool 
   }
 }
 
+constexpr const char* kLevelLockFailure = "ミップマップテクスチャのロックに失敗しました\n";
+
 // Levels above 0 are made by halving the level below, inside the texture that was written.
-void BuildMipLevels(IDirect3DTexture9* texture, const ColorLayout* layout, int levels, int width, int height) {
+int BuildMipLevels(IDirect3DTexture9* texture, const ColorLayout* layout, int levels, int width, int height) {
   for (int level = 1; level < levels; ++level) {
     D3DLOCKED_RECT below{};
     D3DLOCKED_RECT above{};
     if (FAILED(texture->LockRect(level - 1, &below, nullptr, D3DLOCK_READONLY))) {
-      WriteLogText("ミップマップテクスチャのロックに失敗しました\n");
-      return;
+      WriteLogText(kLevelLockFailure);
+      return -1;
     }
     if (FAILED(texture->LockRect(level, &above, nullptr, 0))) {
       texture->UnlockRect(level - 1);
-      WriteLogText("ミップマップテクスチャのロックに失敗しました\n");
-      return;
+      WriteLogText(kLevelLockFailure);
+      return -1;
     }
     ShrinkPixelsByHalf(layout, static_cast<uint8_t*>(above.pBits), above.Pitch, static_cast<const uint8_t*>(below.pBits),
                        below.Pitch, 0, 0, 0, 0, width, height);
@@ -107,6 +110,56 @@ void BuildMipLevels(IDirect3DTexture9* texture, const ColorLayout* layout, int l
     width = std::max(1, width / 2);
     height = std::max(1, height / 2);
   }
+  return 0;
+}
+
+// What a piece writes into one texture level.
+struct LevelWrite {
+  const ColorLayout* layout;
+  GraphImage* image;        // the level's pixels (level 0: the image itself)
+  GraphImage* alpha_image;  // likewise, or null
+  int key_option;
+  uint32_t key;
+  int blend_image;
+  const char* lock_failure;
+};
+
+// The piece's part of one level: its rectangle halved `level` times, converted into the level, and the edge
+// column and row copied where the texture reaches past the image.
+int WriteTextureLevel(IDirect3DTexture9* target, int level, const Piece& p, const LevelWrite& w) {
+  const GraphTextureTile* tile = p.tile;
+  int level_width = MipLevelSide(tile->texture_width, level);
+  int level_height = MipLevelSide(tile->texture_height, level);
+  int x = p.texture_x >> level;
+  int y = p.texture_y >> level;
+  if (x >= level_width || y >= level_height) return 0;
+  int left = std::min(p.source.left >> level, w.image->width - 1);
+  int top = std::min(p.source.top >> level, w.image->height - 1);
+  int right = std::max(left + 1, std::min(w.image->width, p.source.right >> level));
+  int bottom = std::max(top + 1, std::min(w.image->height, p.source.bottom >> level));
+  int width = std::min(right - left, level_width - x);
+  int height = std::min(bottom - top, level_height - y);
+  bool at_right = p.texture_x + (p.source.right - p.source.left) == tile->width;
+  bool at_bottom = p.texture_y + (p.source.bottom - p.source.top) == tile->height;
+  bool column = at_right && x + width < level_width;
+  bool row = at_bottom && y + height < level_height;
+  RECT area{x, y, x + width + (column ? 1 : 0), y + height + (row ? 1 : 0)};
+  D3DLOCKED_RECT locked{};
+  if (FAILED(target->LockRect(level, &locked, &area, 0))) {
+    WriteLogText(w.lock_failure);
+    return -1;
+  }
+  auto* bits = static_cast<uint8_t*>(locked.pBits);
+  RECT source{left, top, left + width, top + height};
+  ConvertInto(bits, locked.Pitch, w.layout, w.image, w.alpha_image, source, w.key_option, w.key, w.blend_image);
+  CopyEdges(bits, locked.Pitch, w.layout->bytes_per_pixel, width, height, column, row);
+  target->UnlockRect(level);
+  return 0;
+}
+
+// True when the image (and its alpha image) carry at least `levels` levels of their own.
+bool CarriesLevels(const GraphImage* image, const GraphImage* alpha_image, int levels) {
+  return image->mip_count >= levels && (alpha_image == nullptr || alpha_image->mip_count >= levels);
 }
 
 int TransferToDrawable(const Piece* pieces, int count, const RECT& source, GraphImage* image, GraphImage* alpha_image,
@@ -155,22 +208,25 @@ int TransferPiece(const Piece& p, GraphOriginalImage* store, GraphImage* image, 
     WriteLogText("DXTフォーマットのテクスチャに標準形式のイメージを転送することはできません\n");
     return 0;
   }
-  int width = p.source.right - p.source.left;
-  int height = p.source.bottom - p.source.top;
-  bool column = p.texture_x + width == tile->width && tile->width < tile->texture_width;
-  bool row = p.texture_y + height == tile->height && tile->height < tile->texture_height;
-  RECT area{p.texture_x, p.texture_y, p.texture_x + width + (column ? 1 : 0), p.texture_y + height + (row ? 1 : 0)};
-  D3DLOCKED_RECT locked{};
-  if (FAILED(target->LockRect(0, &locked, &area, 0))) {
-    WriteLogText("テクスチャのロックに失敗しました\n");
+  int levels = static_cast<int>(target->GetLevelCount());
+  LevelWrite write{layout, image, alpha_image, key_option, key, store->request.blend_image,
+                   levels > 1 ? kLevelLockFailure : "テクスチャのロックに失敗しました\n"};
+  // An image with levels of its own (a DDS mip chain) gives each level; any other has its level 0 halved.
+  int own = levels > 1 && CarriesLevels(image, alpha_image, levels) ? levels : 1;
+  for (int level = 0; level < own; ++level) {
+    GraphImage level_image{};
+    GraphImage level_alpha{};
+    if (level > 0) {
+      ViewGraphImageMipLevel(image, level, &level_image);
+      if (alpha_image != nullptr) ViewGraphImageMipLevel(alpha_image, level, &level_alpha);
+      write.image = &level_image;
+      write.alpha_image = alpha_image != nullptr ? &level_alpha : nullptr;
+    }
+    if (WriteTextureLevel(target, level, p, write) != 0) return -1;
+  }
+  if (own < levels && BuildMipLevels(target, layout, levels, tile->texture_width, tile->texture_height) != 0) {
     return -1;
   }
-  auto* bits = static_cast<uint8_t*>(locked.pBits);
-  ConvertInto(bits, locked.Pitch, layout, image, alpha_image, p.source, key_option, key, store->request.blend_image);
-  CopyEdges(bits, locked.Pitch, layout->bytes_per_pixel, width, height, column, row);
-  target->UnlockRect(0);
-  int levels = static_cast<int>(target->GetLevelCount());
-  if (levels > 1) BuildMipLevels(target, layout, levels, tile->texture_width, tile->texture_height);
   if (tile->staging != nullptr) Device()->UpdateTexture(tile->staging, tile->texture);
   return 0;
 }

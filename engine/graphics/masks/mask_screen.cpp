@@ -103,7 +103,7 @@ int MakeMaskScreen(int create) {
 void MakeSoftMaskScreen(int width, int height) {
   MaskScreenState& m = State();
   if (IsMemImgValid(&m.soft_screen) != 0) return;
-  if (CreateScreenMemImg(&m.soft_screen, width, height, GetScreenColorBits()) < 0) {
+  if (CreateScreenMemImg(&m.soft_screen, width, height, -1) < 0) {
     ExitWithFatalError("マスク用 MEMIMG の作成に失敗しました");
   }
   m.soft_screen_made = 1;

@@ -59,7 +59,6 @@ int AttachSoftBlendGraph(GraphRecord* record) {
 
 const GraphicsBackend kSoftBackend = {
     .device = 0,
-    .sets_display_mode = 1,
     .prepare_screen = PrepareSoftScreen,
     .release_before_rebuild = ReleaseNothingBeforeRebuild,
     .restore_after_rebuild = RestoreSoftScreenAfterRebuild,

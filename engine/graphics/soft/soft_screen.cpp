@@ -14,7 +14,6 @@
 #include "engine/graphics/frame_reads.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/models/model_tables.h"
-#include "engine/graphics/screen_info.h"
 #include "engine/softrender/softrender.h"
 #include "platform/kernel/clock.h"
 #include "platform/window/display.h"
@@ -144,6 +143,7 @@ int ChangeDisplayResolution() {
     DecreaseLogIndent();
     return -1;
   }
+  s.display_changed = 1;
   WriteLogText("成功しました\n");
   DecreaseLogIndent();
   return 0;
@@ -151,10 +151,10 @@ int ChangeDisplayResolution() {
 
 int CreateSoftwarePrimaryImage() {
   GraphicsState& s = g_GraphicsState;
-  int format = ScreenMemImgFormat(GetScreenColorBits());
-  if (CreateScreenMemImg(&g_SoftScreen.screen, s.screen_width, s.screen_height, GetScreenColorBits()) < 0) {
+  if (CreateScreenMemImg(&g_SoftScreen.screen, s.screen_width, s.screen_height, -1) < 0) {
     ExitWithFatalError("プライマリサーフェス用の MEMIMG の作成に失敗しました\n");
   }
+  int format = g_SoftScreen.screen.body->format;
   CreateMemImg(&g_SoftScreen.text_work_image, s.screen_width, s.screen_height, -1, 0, format, 0, 0, 0, nullptr);
   CreateMemImg(&g_SoftScreen.gray_text_work_image, s.screen_width, s.screen_height, -1, 0, format, 0, 1, 0, nullptr);
   s.software_screen = &g_SoftScreen.screen;
@@ -173,9 +173,9 @@ int ReleaseGraphicsDevice() {
   GraphicsState& s = g_GraphicsState;
   ReleaseAllModelBuffers();
   ReleaseBuiltInShaders();
-  bool changed_display = Backend().sets_display_mode != 0 || s.scaled_output != 0 || s.emulate_320x240 != 0 ||
-                         s.emulate_320x240_setting != 0;
-  if (IsWindowMode() == 0 && changed_display && s.started != 0) platform::ChangeDisplaySettingsA(nullptr, 0);
+  // Whatever the window-mode flag now says: a switch to window mode has already set it when graphics end.
+  if (s.display_changed != 0) platform::ChangeDisplaySettingsA(nullptr, 0);
+  s.display_changed = 0;
   ReleaseDeviceObjects();
   FreeDisplayModeList();
   if (g_SoftScreen.direct_draw != nullptr) {
