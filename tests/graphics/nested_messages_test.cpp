@@ -4,71 +4,20 @@
 
 #include <unistd.h>
 
-#include <string>
 #include <thread>
-#include <vector>
 
 #include "engine/core/frame_events.h"
 #include "engine/graphics/device/device_restore.h"
-#include "engine/graphics/draw_target.h"
 #include "engine/graphics/screen_info.h"
 #include "engine/graphics/window_events.h"
-#include "engine/input/input_state.h"
-#include "tests/graphics/both_paths.h"
-#include "support/file_bytes.h"
+#include "tests/graphics/nested_messages.h"
 
 namespace tervalo::testing {
 namespace {
 
 namespace pf = platform;
 
-struct Posted {
-  pf::UINT message;
-  pf::WPARAM wParam;
-};
-
-const Posted kActive{pf::WM_ACTIVATE, pf::WA_ACTIVE};
-const Posted kInactive{pf::WM_ACTIVATE, pf::WA_INACTIVE};
-const Posted kOtherAppActive{pf::WM_ACTIVATEAPP, 0};
-const Posted kAltEnter{pf::WM_SYSCHAR, 13};
-
-class NestedMessagesTest : public BothPathsTest, public ::testing::WithParamInterface<bool> {
- protected:
-  bool Hardware() const { return GetParam(); }
-  static WindowRunState& Run() { return g_SystemState.run; }
-
-  // 512 x 384 x 16 on a 32-bit desktop, full screen (window_mode 0) or in a window.
-  void StartIn(int window_mode) {
-    window_mode_ = window_mode;
-    ASSERT_NO_FATAL_FAILURE(Start(Hardware(), 512, 384, 16, 32));
-  }
-
-  static void Post(const std::vector<Posted>& messages) {
-    for (const Posted& m : messages) pf::PostMessageA(GetMainHwnd(), m.message, m.wParam, 0);
-  }
-
-  // The engine still draws and presents on the path it started on.
-  void ExpectDrawsAndPresents() {
-    ASSERT_EQ(g_GraphicsState.hardware_mode, Hardware() ? 1 : 0);
-    ASSERT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
-    EXPECT_EQ(ClearDrawTarget(nullptr), 0);
-    EXPECT_EQ(DrawColorRect(0, 0, 64, 48, PackScreenColor(200, 40, 40), 1), 0);
-    EXPECT_EQ(PresentScreen(), 0);
-  }
-
-  // The end's leak list is the log's last word: nothing made again after the end freed it.
-  void EndAndExpectNothingLeftOrRestarted() {
-    EXPECT_EQ(ShutDownEngine(), 0);
-    std::string log = test_support::ReadLogIn(folder_);
-    size_t last = log.rfind("Alloc num:");
-    ASSERT_NE(last, std::string::npos) << log;
-    EXPECT_EQ(log.compare(last, 11, "Alloc num:0"), 0) << log.substr(last, 40);
-    EXPECT_FALSE(IsInputStarted()) << "input runs after the end";
-    EXPECT_EQ(g_GraphicsState.started, 0) << "graphics run after the end";
-  }
-};
-
-std::string PathName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Device" : "Software"; }
+class NestedMessagesTest : public NestedMessagesFixture {};
 
 // Activations queued in full screen: each recovery runs whole, one after the other, never inside another.
 TEST_P(NestedMessagesTest, QueuedActivationsInFullScreenRecoverOneAtATime) {
@@ -180,20 +129,29 @@ TEST_P(NestedMessagesTest, AToggleQueuedDuringAModeChangeDoesNotUndoIt) {
   }
 }
 
-// A recovery asked for inside a recovery (a present failing while the device is rebuilt) is put off, not nested.
+// A recovery asked for inside a recovery (a present failing while the device is rebuilt) is put off, not nested,
+// and runs once, at the next frame.
 int g_nested_result = -2;
 void RecoverFromInsideTheRecovery(int, void*) { g_nested_result = RecoverGraphicsDevice(); }
 
+// Each recovery makes the screen's display object again, on either path, and says so in the log.
+const char kDisplayObjectMade[] = "DirectDraw オブジェクトの取得を行います";
+
 TEST_P(NestedMessagesTest, ARecoveryAskedForInsideARecoveryRunsAfterIt) {
   ASSERT_NO_FATAL_FAILURE(StartIn(0));
-  // The recovery's input start pumps; the activation handled there calls back into the recovery.
-  Post({kInactive, kActive});
+  // The recovery's input start pumps the activation; its callback asks for a recovery inside the first.
+  Post({kActive});
   Run().activation_callback = RecoverFromInsideTheRecovery;
   g_nested_result = -2;
-  EXPECT_EQ(ProcessFrameEvents(), 0);
-  EXPECT_EQ(ProcessFrameEvents(), 0);
+  size_t made = LogCount(kDisplayObjectMade);
+  EXPECT_EQ(RecoverGraphicsDevice(), 0);
   Run().activation_callback = nullptr;
   EXPECT_EQ(g_nested_result, 0);
+  EXPECT_EQ(LogCount(kDisplayObjectMade) - made, 1u) << "the recovery asked for inside ran inside it";
+  EXPECT_EQ(ProcessFrameEvents(), 0);
+  EXPECT_EQ(LogCount(kDisplayObjectMade) - made, 2u) << "the recovery held inside the first did not run after it";
+  EXPECT_EQ(ProcessFrameEvents(), 0);
+  EXPECT_EQ(LogCount(kDisplayObjectMade) - made, 2u) << "a held recovery ran twice";
   ASSERT_NO_FATAL_FAILURE(ExpectDrawsAndPresents());
   ASSERT_NO_FATAL_FAILURE(EndAndExpectNothingLeftOrRestarted());
 }
