@@ -30,7 +30,7 @@ int ShutDownEngine() {
 
 int ProcessFrameEvents() {
   LockApiCall();
-  int result = ProcessFrameEventsInner();
+  int result = ProcessGameFrameEvents();
   UnlockApiCall();
   return result;
 }

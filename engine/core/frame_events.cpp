@@ -86,9 +86,21 @@ void PumpMessages() {
   }
 }
 
-}  // namespace
+// What a message asked for while an engine step ran: a close, a screen-mode switch, a recovery, a window-mode
+// change. Only the game's own frame makes them: the caller of a pump nested in a draw, a load or a query holds
+// what a switch or a close would end.
+void RunDeferredSteps() {
+  SystemState& state = g_SystemState;
+  if (state.close_deferred != 0) {
+    state.close_deferred = 0;
+    SendMessageA(state.main_window, WM_CLOSE, 0, 0);
+  }
+  if (state.run.quit != 0 || state.run.destroyed != 0) return;
+  RunDeferredGraphicsSteps();
+  RunDeferredWindowModeChange();
+}
 
-int ProcessFrameEventsInner() {
+int FramePass(bool games_frame) {
   WindowRunState& run = g_SystemState.run;
   const SystemSettings& settings = g_SystemState.settings;
   if (run.pump_guard != 0) return 0;
@@ -97,11 +109,7 @@ int ProcessFrameEventsInner() {
     if (g_SystemState.main_window == nullptr) return run.quit != 0 ? -1 : 0;
     if (settings.user_window == 0) {
       PumpMessages();
-      // What a message asked for while a step was running is done here, once none runs.
-      if (!InEngineSequence() && GetCurrentThreadId() == run.window_thread) {
-        RunDeferredGraphicsSteps();
-        RunDeferredWindowModeChange();
-      }
+      if (games_frame && !InEngineSequence() && GetCurrentThreadId() == run.window_thread) RunDeferredSteps();
       if (GetCurrentThreadId() == run.window_thread && settings.menu_always_shown == 0) UpdateMenuAutoDisplay();
     }
   }
@@ -114,6 +122,19 @@ int ProcessFrameEventsInner() {
   run.pump_guard = 0;
   return run.quit != 0 ? -1 : 0;
 }
+
+int CountedFramePass(bool games_frame) {
+  ++g_SystemState.pump_depth;
+  int result = FramePass(games_frame);
+  --g_SystemState.pump_depth;
+  return result;
+}
+
+}  // namespace
+
+int ProcessFrameEventsInner() { return CountedFramePass(false); }
+
+int ProcessGameFrameEvents() { return CountedFramePass(g_SystemState.pump_depth == 0); }
 
 void WaitWhileInactive() {
   const WindowRunState& run = g_SystemState.run;

@@ -7,6 +7,9 @@ namespace tervalo {
 
 // -1 once the quit flag is set, else 0.
 int ProcessFrameEventsInner();
+// The same for the game's own frame: when no other pass runs, it also makes what was put off during engine
+// steps (RunDeferredSteps).
+int ProcessGameFrameEvents();
 void WaitWhileInactive();
 int RedrawInactiveImage(intptr_t device_context);
 

@@ -168,11 +168,7 @@ int StartUpEngineInner() {
   }
   MarkStartupStep("text entry, screen log, models");
   g_SystemState.starting = 0;
-  // A close handled while the start ran is handled again by the first frame's pump.
-  if (g_SystemState.close_deferred != 0) {
-    g_SystemState.close_deferred = 0;
-    PostMessageA(g_SystemState.main_window, WM_CLOSE, 0, 0);
-  }
+  // A close handled while the start ran (close_deferred) waits for the game's first frame.
   return 0;
 }
 

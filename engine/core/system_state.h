@@ -142,7 +142,9 @@ struct SystemState {
   int sequence_depth;
   int window_mode_deferred;  // a window mode asked for during such a step waits for it to end:
   int deferred_window_mode;  // this one
-  int close_deferred;        // a WM_CLOSE handled during the start, handled again once the start is done
+  int close_deferred;        // a WM_CLOSE handled during such a step or the start, handled by the next frame
+  // Per-frame passes running now: the game's frame and the pumps nested in draws, loads and engine steps.
+  int pump_depth;
   int com_initialised;
   int composition_off;  // desktop composition switched off by the engine
   char start_directory[260];

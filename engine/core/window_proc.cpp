@@ -323,8 +323,9 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CLOSE:
       if (OwnWindow()) {
         WriteLogText("ウインドウを閉じようとしています\n");
-        // A start builds on the window: closed meanwhile, it is closed once the start is done.
-        if (g_SystemState.starting != 0 && !IsEngineEnding()) {
+        // A start, a recovery or a mode change builds on the window: closed meanwhile, it is closed by the
+        // game's next frame, once the step is done.
+        if (InEngineSequence() && !IsEngineEnding()) {
           g_SystemState.close_deferred = 1;
           return 0;
         }

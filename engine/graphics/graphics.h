@@ -8,6 +8,8 @@
 namespace tervalo {
 
 // The screen mode, set before start-up or while the engine runs; -2 when it fell back to 640 x 480 x 16.
+// Asked for inside an engine step (a start, a recovery or a mode change, e.g. from a callback their pumps run),
+// the request is kept and 0 says only that: the game's next frame switches, and logs a switch that fails.
 int RequestScreenMode(int width, int height, int color_bits, int refresh);
 
 // Graphic handles: made from image files, from a part of another graphic or blank, and released.

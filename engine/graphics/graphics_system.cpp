@@ -199,7 +199,10 @@ void RunDeferredGraphicsSteps() {
   if (InEngineSequence() || !IsEngineInitialised()) return;
   if (s.screen_mode_deferred != 0) {
     s.screen_mode_deferred = 0;
-    RequestScreenMode(s.deferred_width, s.deferred_height, s.deferred_color_bits, s.deferred_refresh);
+    // The request returned 0 when it was kept, so a switch that fails now is told in the log.
+    if (RequestScreenMode(s.deferred_width, s.deferred_height, s.deferred_color_bits, s.deferred_refresh) != 0)
+      WriteLogFormat("画面モードの変更に失敗しました %d x %d  %d bit", s.deferred_width, s.deferred_height,
+                     s.deferred_color_bits);
   }
   // A recovery waits for the window to be active, as the one asked for by an activation does.
   if (s.recovery_deferred != 0 && IsWindowActive() != 0) RecoverGraphicsDevice();
