@@ -5,8 +5,9 @@ namespace tervalo {
 
 // A window that regains the focus shows its screen again; a device that cannot present is rebuilt.
 void ReshowScreenAfterActivation();
-// After a full-screen loss: the device made again and the pictures put back. Asked for inside a start, a
-// recovery or a mode change, it waits for RunDeferredGraphicsSteps; once the end has begun, it does nothing.
+// After a full-screen loss: the device made again and the pictures put back; 0. Asked for inside a start, a
+// recovery or a mode change, it waits for RunDeferredGraphicsSteps (0). While the engine does not run, before
+// its start, from the beginning of its end and after it, it does nothing and returns -1.
 int RecoverGraphicsDevice();
 // The screen-mode switch and the recovery that were asked for while another step ran.
 void RunDeferredGraphicsSteps();

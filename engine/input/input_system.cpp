@@ -227,6 +227,11 @@ int StartInputSystem() {
   return 0;
 }
 
+int StartInputForQuery() {
+  if (IsWindowClosing() || IsEngineEnding()) return 0;
+  return StartInputSystem();
+}
+
 int EndInputSystem() {
   InputState& state = g_InputState;
   if (state.direct_input == nullptr) return 0;

@@ -6,6 +6,9 @@
 namespace tervalo {
 
 int StartInputSystem();
+// What a public query does while input is not started: starts it (StartInputSystem's result), except while the
+// window closes or the engine ends, which would leave it running after the end (0).
+int StartInputForQuery();
 int EndInputSystem();
 int PollKeyboard();
 int ReacquireInputDevices();

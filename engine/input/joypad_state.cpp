@@ -111,10 +111,7 @@ int PollJoypad(int pad_index) {
 int ReadInputDeviceState(int input_device) {
   WaitWhileInactive();
   InputState& state = g_InputState;
-  if (!IsInputStarted()) {
-    if (IsWindowClosing()) return 0;
-    return StartInputSystem();
-  }
+  if (!IsInputStarted()) return StartInputForQuery();
   bool keyboard = (input_device & INPUT_DEVICE_KEYBOARD) != 0;
   int64_t pad_number = static_cast<int64_t>(input_device & ~INPUT_DEVICE_KEYBOARD) - 1;
   // Only pads 1..16 (and 0, the keyboard alone) name a row of the key table; no pad lies beyond them.

@@ -83,7 +83,7 @@ int ApplyJoypadVibration() {
 
 int StopJoypadVibration(int input_device) {
   WaitWhileInactive();
-  if (!IsInputStarted()) return IsWindowClosing() ? 0 : StartInputSystem();
+  if (!IsInputStarted()) return StartInputForQuery();
   if (!IsDirectInputMode()) return 0;
   InputState& state = g_InputState;
   int index = (input_device & ~INPUT_DEVICE_KEYBOARD) - 1;

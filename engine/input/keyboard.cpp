@@ -110,10 +110,7 @@ int PollKeyboard() {
 
 int IsKeyDown(int key_code) {
   WaitWhileInactive();
-  if (!IsInputStarted()) {
-    if (IsWindowClosing()) return 0;
-    return StartInputSystem();
-  }
+  if (!IsInputStarted()) return StartInputForQuery();
   if (key_code < 0 || key_code >= KEY_STATE_TABLE_SIZE) {
     WriteLogFormat("キーコード %d は範囲外です in IsKeyDown", key_code);
     return 0;

@@ -12,6 +12,7 @@
 #include "engine/graphics/device/graph_textures.h"
 #include "engine/graphics/draw_settings.h"
 #include "engine/graphics/draw_target.h"
+#include "engine/graphics/frame_reads.h"
 #include "engine/graphics/graph_transfer.h"
 #include "engine/graphics/graphics_hooks.h"
 #include "engine/graphics/graphics_state.h"
@@ -164,9 +165,10 @@ int RestoreDeviceAfterRebuild(int mode) {
 }
 
 int RecoverGraphicsDevice() {
-  // Nothing restarts once the end has begun; a recovery asked for inside another step (its pumps handle the
-  // window's activations) would end and restart what that step is building.
-  if (IsEngineEnding()) return 0;
+  // Nothing is rebuilt while the engine does not run (before its start, after its end) or once its end has
+  // begun; a recovery asked for inside another step (its pumps handle the window's activations) would end and
+  // restart what that step is building.
+  if (IsEngineEnding() || (!IsEngineInitialised() && !IsEngineStarting())) return -1;
   if (InEngineSequence()) {
     g_GraphicsState.recovery_deferred = 1;
     return 0;
