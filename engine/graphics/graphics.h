@@ -7,7 +7,9 @@
 
 namespace tervalo {
 
-// The screen mode, set before start-up or while the engine runs; -2 when it fell back to 640 x 480 x 16.
+// The screen mode, set before start-up or while the engine runs: 0 when the screen now shows the mode asked for
+// (a full-screen 320 x 240 shown on 640 x 480 counts), -1 when it did not (a mode the display does not offer in
+// full screen keeps the screen as it was), -2 when it fell back to 640 x 480 x 16.
 int RequestScreenMode(int width, int height, int color_bits, int refresh);
 
 // Graphic handles: made from image files, from a part of another graphic or blank, and released.
