@@ -38,6 +38,8 @@ ScreenMode ModeInForce() {
 
 void StoreMode(const ScreenMode& m) {
   GraphicsState& s = g_GraphicsState;
+  // Images shaped like the screen take the depth kept here, also one stored before graphics ever start.
+  SetScreenColorBitsSource(GetScreenColorBits);
   s.screen_width = m.width;
   s.screen_height = m.height;
   s.screen_color_bits = m.bits;
