@@ -38,7 +38,7 @@ void LockApiCall() {
     // The first call comes from the main thread before any other thread uses the engine.
     lock.created = 1;
     // A slot's event is made when a thread first waits in it: most runs never queue, and making all of them
-    // here was thousands of allocations before the first frame.
+    // here would be thousands of allocations before the first frame.
     for (ApiLockWaiter& waiter : lock.waiters) waiter.thread_id = 0;
     InitializeCriticalSection(&lock.guard);
   }

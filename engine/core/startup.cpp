@@ -133,8 +133,8 @@ int StartUpEngineInner() {
   bool failed = CreateMainWindow() == -1;
   MarkStartupStep("window");
   // fontconfig's configuration loads on its own thread while input, sound, graphics and the game's first
-  // frame start, ready for the first text drawn. Begun earlier, the thread made every page-table change of the
-  // display's and the window's start (SDL2's libraries, the window's surface) reach another processor.
+  // frame start, ready for the first text drawn. Begun before the window, the thread would make every page-table
+  // change of the display's and the window's start (SDL2's libraries, the window's surface) reach another processor.
   if (!failed && settings.skip_graphics == 0) WarmUpFontMatching();
   if (!failed && settings.skip_input == 0) {
     failed = StartInputSystem() == -1;

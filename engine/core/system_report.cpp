@@ -25,9 +25,9 @@ int BuildNumberOf(const char* version) {
 }
 
 void MeasureTimeStampCounter(SystemInfo& info) {
-  // The counter is timed against the performance counter over at least 5 ms, to well under a per cent; the
-  // 100 ms this once took were a tenth of the start-up. Begun before the display started, the span has
-  // normally passed by now and nothing is waited for.
+  // The counter is timed against the performance counter over at least 5 ms, to well under a per cent; a
+  // 100 ms span would be a tenth of the start-up. Begun before the display started, the span has normally
+  // passed by now and nothing is waited for.
   int64_t frequency = 0;
   QueryPerformanceFrequency(&frequency);
   int64_t start = info.measure_start_counter;

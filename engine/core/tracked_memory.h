@@ -6,9 +6,8 @@
 
 namespace tervalo {
 
-// The header in front of every block. The 32-bit layout was 64 bytes with 32 bytes of fields; here the
-// pointers and the size are 8 bytes wide, so the fields take 48 bytes and the check copy, which must
-// cover all of them, 48 more: 96 bytes, keeping the caller's data 16-byte aligned.
+// The header in front of every block. The pointers and the size are 8 bytes wide, so the fields take 48 bytes
+// and the check copy, which must cover all of them, 48 more: 96 bytes, keeping the caller's data 16-byte aligned.
 struct MemoryBlockHeader {
   char source_name[16];     // last 15 characters of the caller's source name, NUL-terminated
   uint16_t block_id;        // running number, wraps after 65535

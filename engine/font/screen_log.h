@@ -21,7 +21,7 @@ int InitScreenLog();
 int RefreshScreenLogFont();
 int DrawScreenLog();
 int IsScreenLogEnabled();
-// The end sequence's part: the font goes, and a later start-up sets the log up again.
+// At the engine's end: the font goes, and a later start-up sets the log up again.
 void EndScreenLog();
 
 }  // namespace tervalo

@@ -1,4 +1,4 @@
-// draw_functions.cpp -- the common draw sequence (checks, waiting while inactive, the mask hooks) around the back ends.
+// draw_functions.cpp -- what every draw checks and does (waiting while inactive, the mask hooks) around the back ends.
 #include "engine/graphics/draw_functions.h"
 
 #include <algorithm>
@@ -30,7 +30,8 @@ bool HasTarget() {
 
 bool DrawingIsOff() { return g_DrawState.suppress != 0 || g_DrawState.empty_area != 0; }
 
-// Steps 3 to 5 of the common sequence: a live graphic, a blend graph that covers it, an active window.
+// The checks a graphic's draw makes once there is a target: the handle names a live graphic, the blend graph
+// (when one is set) covers it, and the window is active (a draw waits here until it is).
 GraphRecord* CheckGraphForDraw(int graph, int* result) {
   GraphRecord* record = LookupGraphRecord(graph);
   if (record == nullptr || record->store == nullptr) {
@@ -49,7 +50,8 @@ GraphRecord* CheckGraphForDraw(int graph, int* result) {
   return record;
 }
 
-// Steps 2 to 5 of the common sequence; null with the result to return when nothing is to be drawn.
+// Every check a graphic's draw makes before it draws: a target, drawing not switched off, then the graphic's
+// own checks. Null, with the result to return, when nothing is to be drawn.
 GraphRecord* BeginGraphDraw(int graph, int* result) {
   *result = -1;
   if (!HasTarget()) return nullptr;

@@ -7,7 +7,9 @@
 
 namespace tervalo {
 
-// The screen mode, set before start-up or while the engine runs; -2 when it fell back to 640 x 480 x 16.
+// The screen mode, set before start-up or while the engine runs: 0 when the screen now shows the mode asked for
+// (a full-screen 320 x 240 shown on 640 x 480 counts), -1 when it did not (a mode the display does not offer in
+// full screen keeps the screen as it was), -2 when it fell back to 640 x 480 x 16.
 // Asked for inside an engine step (a start, a recovery or a mode change, e.g. from a callback their pumps run),
 // the request is kept and 0 says only that: the game's next frame switches, and logs a switch that fails.
 int RequestScreenMode(int width, int height, int color_bits, int refresh);

@@ -38,6 +38,8 @@ ScreenMode ModeInForce() {
 
 void StoreMode(const ScreenMode& m) {
   GraphicsState& s = g_GraphicsState;
+  // Images shaped like the screen take the depth kept here, also one stored before graphics ever start.
+  SetScreenColorBitsSource(GetScreenColorBits);
   s.screen_width = m.width;
   s.screen_height = m.height;
   s.screen_color_bits = m.bits;
@@ -46,6 +48,16 @@ void StoreMode(const ScreenMode& m) {
 
 bool SameMode(const ScreenMode& a, const ScreenMode& b) {
   return a.width == b.width && a.height == b.height && a.bits == b.bits && a.refresh == b.refresh;
+}
+
+// The mode as the game sees it: a 640 x 480 screen emulating 320 x 240 is the 320 x 240 it was asked as.
+ScreenMode ModeShown() {
+  ScreenMode m = ModeInForce();
+  if (IsEmulating320x240()) {
+    m.width = 320;
+    m.height = 240;
+  }
+  return m;
 }
 
 bool StartWithMode(const ScreenMode& m) {
@@ -74,7 +86,7 @@ int SwitchScreenModeNow(const ScreenMode& wanted) {
     }
     if (!started) started = StartWithMode(remembered);
     if (!started) started = StartWithMode(ScreenMode{640, 480, 16, 0});
-    if (!started) ExitWithFatalError("予期せぬ画面モード変更不能現象が起きました2\n");
+    if (!started) ExitWithFatalError("予期せぬ画面モード変更不能現象が起きました2");
   }
   if (IsWindowMode() != 0) ApplyWindowModeStyle();
   RunGraphicsHooks(GRAPHICS_MODE_CHANGED);
@@ -157,7 +169,8 @@ int RequestScreenMode(int width, int height, int color_bits, int refresh) {
   ScreenMode remembered = ModeInForce();
   SwitchScreenMode(width, height, color_bits, 0, refresh);
   ScreenMode now = ModeInForce();
-  if (SameMode(now, ScreenMode{width, height, color_bits, refresh})) return 0;
+  ScreenMode asked{width, height, color_bits, refresh};
+  if (SameMode(now, asked) || SameMode(ModeShown(), asked)) return 0;
   if (!SameMode(now, remembered) && SameMode(now, ScreenMode{640, 480, 16, 0})) return -2;
   return -1;
 }

@@ -17,12 +17,6 @@ namespace {
 inline constexpr int FRONT_TARGET_TIMER_ID = 0x7FFF;
 inline constexpr unsigned FRONT_TARGET_PERIOD_MS = 32;
 
-bool IsEmulating320x240() {
-  const GraphicsState& s = g_GraphicsState;
-  return (s.emulate_320x240 != 0 || s.emulate_320x240_setting != 0) && s.screen_width == 640 &&
-         s.screen_height == 480;
-}
-
 }  // namespace
 
 void DrawUnderPlainSettings(void (*draw)()) {

@@ -16,6 +16,12 @@ int GetScreenModeInfo(int* width, int* height, int* color_bits) {
   return 0;
 }
 
+bool IsEmulating320x240() {
+  const GraphicsState& s = g_GraphicsState;
+  return (s.emulate_320x240 != 0 || s.emulate_320x240_setting != 0) && s.screen_width == 640 &&
+         s.screen_height == 480;
+}
+
 int GetScreenSizeOrDefault(int* width, int* height) {
   if (width != nullptr) *width = g_GraphicsState.screen_width != 0 ? g_GraphicsState.screen_width : 640;
   if (height != nullptr) *height = g_GraphicsState.screen_height != 0 ? g_GraphicsState.screen_height : 480;

@@ -8,6 +8,8 @@ namespace tervalo {
 bool IsDeviceRendering();
 
 int GetScreenModeInfo(int* width, int* height, int* color_bits);
+// A 640 x 480 screen showing its top-left 320 x 240 doubled: how a full-screen 320 x 240 runs.
+bool IsEmulating320x240();
 int GetScreenSizeOrDefault(int* width, int* height);
 int GetScreenColorBits();
 int SetPresentVSyncFlag(int flag);

@@ -27,7 +27,8 @@ int g_start_in_progress = 0;
 constexpr uint32_t kBackgroundLevel = platform::DISCL_NONEXCLUSIVE | platform::DISCL_BACKGROUND;  // 10
 constexpr uint32_t kForegroundLevel = platform::DISCL_EXCLUSIVE | platform::DISCL_FOREGROUND;     // 5
 
-// Step 2 of start-up: everything but the kept settings and the key table back to 0.
+// Each start begins from a cleared state: everything back to 0 but two settings made before it (DirectInput not
+// tried, the keyboard device kept on newer systems) and the joypad key table, written once, at the first start.
 void ClearInputState() {
   InputState& state = g_InputState;
   int keep_keyboard = state.keep_direct_input_keyboard;
@@ -49,7 +50,7 @@ DirectInput* CreateInitializedDirectInput(int version) {
   if (result < 0) {
     if (version == 7) {
       WriteLogText("取得に失敗。\n");
-      WriteLogFormat("エラーコード 0x%x\n", static_cast<unsigned>(result));
+      WriteLogFormat("エラーコード 0x%x", static_cast<unsigned>(result));
     } else {
       WriteLogFormat("取得に失敗。");
     }
@@ -124,7 +125,8 @@ int OpenSystemDevice(const platform::DeviceGuid& guid, const platform::DIDATAFOR
   return 0;
 }
 
-// Steps 4.3 to 4.5: the mouse and keyboard devices. 0, or -1 when the keyboard event cannot be attached.
+// Opens the mouse and (unless the keyboard is read the Windows way) the keyboard device, with its event.
+// 0, or -1 when the keyboard event cannot be attached.
 int StartDirectInputDevices() {
   InputState& state = g_InputState;
   WriteLogFormat("マウスデバイスの初期化... ");
@@ -182,7 +184,7 @@ void StartWindowsJoystickMode() {
     state.joypads[id].has_z_and_r = (caps.wCaps & both) == both ? 1 : 0;
     ++found;
   }
-  WriteLogFormat("パッドの数は %d 個です\n", found);
+  WriteLogFormat("パッドの数は %d 個です", found);
   DecreaseLogIndent();
   state.direct_input = WindowsJoystickMode();
   WriteLogText("入力関連の初期化をしました\n");

@@ -89,7 +89,7 @@ enum PixelRule : int {
   RULE_SKIP = -1,          // nothing drawn
 };
 
-// Which family of pixel rules a drawing path follows: they differ in a few documented places.
+// Which family of pixel rules a drawing path follows: they differ in the few places noted beside each.
 enum RuleFamily : int {
   FAMILY_PASTE = 0,      // whole-image paste
   FAMILY_STRETCH = 1,    // stretched paste: no paste-only fast paths

@@ -34,7 +34,7 @@ class SdlWindowTest : public EngineTest {
     setenv("SDL_VIDEODRIVER", driver, 1);
     pf::SetBackend(pf::Backend::Sdl);
     // Other X clients of a shared Xvfb may take the focus, and without a window manager it does not come
-    // back; an inactive engine waits for it by design, so these runs keep going while inactive.
+    // back; an inactive engine waits until it comes back, so these runs keep going while inactive.
     g_SystemState.settings.run_always = 1;
   }
   void TearDown() override {

@@ -62,7 +62,7 @@ TEST(RingBuffer, ShortOrNegativeReadsChangeNothing) {
   EXPECT_EQ(ring.size, 0);
 }
 
-TEST(RingBuffer, GrowthKeepsOrderAndSizesAsDesigned) {
+TEST(RingBuffer, GrowthKeepsOrderAndSizesToAddedPlusHalfAgainStoredPlus1000) {
   RingBuffer empty{};
   EXPECT_EQ(ReserveRingBuffer(&empty, 0), 0);
   EXPECT_EQ(empty.buffer, nullptr);  // nothing to add, nothing allocated

@@ -18,6 +18,7 @@ namespace {
 constexpr uint32_t kLevelColors[3] = {0xFF0000, 0x00FF00, 0x0000FF};  // red, green, blue
 
 // An 8 x 8 X8R8G8B8 file (its format by number) with three levels, each one colour.
+uint32_t FileLevelColor(unsigned level, int, int) { return kLevelColors[level]; }
 bool WriteLevelsDds(const std::string& path) {
   test::DdsSpec dds;
   dds.flags |= 0x8 | 0x20000;  // pitch, mip count
@@ -33,6 +34,25 @@ bool WriteLevelsDds(const std::string& path) {
 }
 
 // An 8 x 8 DXT1 file with three levels: its blocks expand to level 0 only, so levels 1 and 2 come from halving.
+// Each 4 x 4 block of level 0 holds its own pattern and the file's own further levels are white, so a level made
+// from anything but level 0 halved shows.
+struct Rgb5 {
+  int red, green, blue;  // five bits a channel: 16 is about half
+};
+struct DxtBlock {
+  Rgb5 color0, color1;
+  uint32_t indices;  // two bits a pixel, row by row from the top left: 0 picks color0, 1 color1
+};
+constexpr Rgb5 kRed{16, 0, 0}, kGreen{0, 16, 0}, kBlue{0, 0, 16}, kBlack{0, 0, 0};
+constexpr DxtBlock kBlocks[4] = {
+    {kRed, kBlue, 0x44444444},     // top left: red and blue columns
+    {kGreen, kBlack, 0x55005500},  // top right: green and black rows
+    {kBlue, kBlue, 0},             // bottom left: blue
+    {kRed, kGreen, 0x55005500},    // bottom right: red and green rows
+};
+
+uint16_t Code565(const Rgb5& c) { return static_cast<uint16_t>(c.red << 11 | c.green << 6 | c.blue); }
+
 bool WriteDxtLevelsDds(const std::string& path) {
   test::DdsSpec dds;
   dds.flags |= 0x20000;
@@ -40,12 +60,33 @@ bool WriteDxtLevelsDds(const std::string& path) {
   dds.width = dds.height = 8;
   dds.fourcc = test::FourCc("DXT1");
   dds.mip_count = 3;
-  for (int block = 0; block < 4 + 1 + 1; ++block) {  // 4 blocks, then levels of 8 bytes each
-    test::Put16(dds.data, 0xF800);
-    test::Put16(dds.data, 0xF800);
+  for (const DxtBlock& block : kBlocks) {
+    test::Put16(dds.data, Code565(block.color0));
+    test::Put16(dds.data, Code565(block.color1));
+    test::Put32(dds.data, block.indices);
+  }
+  for (int level = 1; level < 3; ++level) {  // a block each
+    test::Put16(dds.data, 0xFFFF);
+    test::Put16(dds.data, 0xFFFF);
     test::Put32(dds.data, 0);
   }
   return WriteDdsFile(path, dds);
+}
+
+// A colour as a texture of five bits a channel reads back.
+uint32_t AsRead(const Rgb5& c) {
+  auto widen = [](int v) { return static_cast<uint32_t>(v * 255 / 31); };
+  return widen(c.red) << 16 | widen(c.green) << 8 | widen(c.blue);
+}
+
+// The file's level 0, and each further level halved from the one below: every 2 x 2 of a block holds two pixels
+// of each of its colours, so each quadrant of a halved level is the block's two colours averaged.
+uint32_t DxtLevelColor(unsigned level, int x, int y) {
+  const int size = 8 >> level;
+  const DxtBlock& b = kBlocks[(x >= size / 2 ? 1 : 0) + (y >= size / 2 ? 2 : 0)];
+  if (level == 0) return AsRead((b.indices >> (2 * (4 * (y % 4) + x % 4)) & 3u) == 0 ? b.color0 : b.color1);
+  return AsRead(Rgb5{(b.color0.red + b.color1.red) / 2, (b.color0.green + b.color1.green) / 2,
+                     (b.color0.blue + b.color1.blue) / 2});
 }
 
 // The level's pixels as 0x00RRGGBB, from the texture's format: four bytes a pixel, R5G6B5 or A1R5G5B5.
@@ -73,16 +114,18 @@ std::vector<uint32_t> ReadLevel(platform::IDirect3DTexture9* texture, unsigned l
 
 class DeviceMipLevelsTest : public BothPathsTest {
  protected:
-  // Every pixel of every level holds that level's colour.
-  static void ExpectLevels(int graph, const uint32_t* colors, const char* when) {
+  // Every pixel of every level holds the colour `color` gives for it.
+  static void ExpectLevels(int graph, uint32_t (*color)(unsigned level, int x, int y), const char* when) {
     platform::IDirect3DTexture9* texture = GetGraphDeviceTexture(graph);
     ASSERT_NE(texture, nullptr) << when;
     ASSERT_EQ(texture->GetLevelCount(), 3u) << when;
     for (unsigned level = 0; level < 3; ++level) {
       std::vector<uint32_t> pixels = ReadLevel(texture, level);
       ASSERT_EQ(pixels.size(), static_cast<size_t>((8 >> level) * (8 >> level))) << when << ", level " << level;
+      const int size = 8 >> level;
       for (size_t i = 0; i < pixels.size(); ++i) {
-        ASSERT_EQ(pixels[i], colors[level]) << when << ", level " << level << ", pixel " << i;
+        const int x = static_cast<int>(i) % size, y = static_cast<int>(i) / size;
+        ASSERT_EQ(pixels[i], color(level, x, y)) << when << ", level " << level << ", pixel " << x << "," << y;
       }
     }
   }
@@ -122,27 +165,27 @@ TEST_F(DeviceMipLevelsTest, AFilesOwnLevelsReachTheTextureAndComeBackAfterALoss)
     ASSERT_TRUE(WriteLevelsDds(path));
     int graph = ReadGraphFile(path.c_str(), 0);
     ASSERT_GE(graph, 0);
-    ASSERT_NO_FATAL_FAILURE(ExpectLevels(graph, kLevelColors, "loaded"));
+    ASSERT_NO_FATAL_FAILURE(ExpectLevels(graph, FileLevelColor, "loaded"));
     ASSERT_NO_FATAL_FAILURE(ExpectSampledLevels(graph, "loaded"));
 
     platform::LoseD3D9Devices();
     ASSERT_EQ(RecoverGraphicsDevice(), 0);
     ASSERT_EQ(g_GraphicsState.hardware_mode, 1);
-    ASSERT_NO_FATAL_FAILURE(ExpectLevels(graph, kLevelColors, "after the loss"));
+    ASSERT_NO_FATAL_FAILURE(ExpectLevels(graph, FileLevelColor, "after the loss"));
     ASSERT_NO_FATAL_FAILURE(ExpectSampledLevels(graph, "after the loss"));
     platform::ResetD3D9TestSwitches();
   }
 }
 
-// Blocks expand to level 0 alone; the texture's further levels are level 0 halved.
+// Blocks expand to level 0 alone; the texture's further levels are level 0 halved, not copied from it nor taken
+// from the file.
 TEST_F(DeviceMipLevelsTest, LevelsAnImageLacksAreMadeByHalving) {
   ASSERT_NO_FATAL_FAILURE(Start(true, 64, 48, 32, 32));
   std::string path = folder_ + "/blocks.dds";
   ASSERT_TRUE(WriteDxtLevelsDds(path));
   int graph = ReadGraphFile(path.c_str(), 0);
   ASSERT_GE(graph, 0);
-  const uint32_t red[3] = {0xFF0000, 0xFF0000, 0xFF0000};
-  ASSERT_NO_FATAL_FAILURE(ExpectLevels(graph, red, "loaded"));
+  ASSERT_NO_FATAL_FAILURE(ExpectLevels(graph, DxtLevelColor, "loaded"));
 }
 
 TEST_F(DeviceMipLevelsTest, ALevelThatCannotBeLockedFailsTheTransfer) {

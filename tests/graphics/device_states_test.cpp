@@ -227,6 +227,7 @@ TEST_F(DeviceStatesTest, ShadersAreUsedOnAShaderModelTwoDevice) {
   ASSERT_NO_FATAL_FAILURE(StartDevice());
   EXPECT_EQ(g_DeviceRoom.states.shaders_in_use, 1);
   EXPECT_NE(Log().find(std::string("プログラマブルシェーダーを使用します")), std::string::npos);
+  EXPECT_EQ(Log().find("\r\n\r\n"), std::string::npos) << "each line of the device's start ends once";
 }
 
 TEST_F(DeviceStatesTest, LowerPixelShadersLeaveShadersOffButTheMirrorsSet) {
@@ -237,6 +238,7 @@ TEST_F(DeviceStatesTest, LowerPixelShadersLeaveShadersOffButTheMirrorsSet) {
   ASSERT_NO_FATAL_FAILURE(StartDevice());
   EXPECT_EQ(g_DeviceRoom.states.shaders_in_use, 0);
   EXPECT_NE(Log().find(std::string("プログラマブルシェーダーを使用しません")), std::string::npos);
+  EXPECT_EQ(Log().find("\r\n\r\n"), std::string::npos) << "each line of the device's start ends once";
   EXPECT_EQ(g_DeviceRoom.states.vertex_constants[0][1], 1.0f);
   EXPECT_EQ(g_DeviceRoom.states.pixel_constants[0][3], 2.0f);
   const float value[4] = {1.0f, 2.0f, 3.0f, 4.0f};

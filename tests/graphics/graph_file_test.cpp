@@ -4,6 +4,7 @@
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graph_make.h"
 #include "engine/graphics/graph_record.h"
+#include "engine/graphics/graphics_hooks.h"
 #include "engine/image/image_loader.h"
 #include "tests/image/image_fixtures.h"
 #include "tests/graphics/graphics_fixture.h"
@@ -140,6 +141,29 @@ TEST_F(GraphFileTest, MissingAndUnreadableFiles) {
   EXPECT_EQ(ReadGraphFile(junk.c_str(), 0), -1);
   EXPECT_EQ(g_GraphTable.live_count, live) << "no handle is left behind";
   EXPECT_EQ(BlitGraphFile(0, 0, junk.c_str(), 0), -1);
+}
+
+// A file that is neither an image nor a movie is reported in one line, by the movie layer or, without one, by
+// graphics; the line ends once, so the log holds no empty line.
+TEST_F(GraphFileTest, AFileNeitherImageNorMovieIsReportedInOneLineAndNoEmptyOne) {
+  std::string junk = folder_ + "/sprite.png";
+  FILE* f = std::fopen(junk.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("not an image at all", f);
+  std::fclose(f);
+  EXPECT_EQ(ReadGraphFile(junk.c_str(), 0), -1);
+  const MovieGraphHooks movie_layer = GetMovieGraphHooks();
+  SetMovieGraphHooks(MovieGraphHooks{});
+  EXPECT_EQ(ReadGraphFile(junk.c_str(), 0), -1);
+  SetMovieGraphHooks(movie_layer);
+
+  const std::string log = ReadText(folder_ + "/Log.txt");
+  const std::string line = "右記のグラフィックファイルのロードに失敗しました：" + junk + " \r\n";
+  size_t first = log.find(line);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(log.find(line, first + line.size()), std::string::npos) << "both reports";
+  size_t empty = log.find("\r\n\r\n");
+  EXPECT_EQ(empty, std::string::npos) << "an empty line after byte " << empty;
 }
 
 // Block-compressed DDS graphics draw the pixels their blocks decode to (the blocks are expanded before

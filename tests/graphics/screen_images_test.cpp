@@ -1,6 +1,7 @@
 // screen_images_test.cpp -- images shaped like the screen take the screen's format as graphics knows it, also
-// after the depth changes while the engine runs.
+// after the depth changes while the engine runs and before graphics have ever started.
 #include "engine/graphics/graphics_system.h"
+#include "engine/graphics/screen_info.h"
 #include "engine/image/memimg.h"
 #include "tests/graphics/both_paths.h"
 
@@ -35,6 +36,22 @@ TEST_F(ScreenImagesTest, ImagesShapedLikeTheScreenFollowItsDepth) {
   ASSERT_EQ(RequestScreenMode(64, 48, 16, 60), 0);
   EXPECT_EQ(g_GraphicsState.software_screen->body->format, MEMIMG_FORMAT_RGB565);
   EXPECT_EQ(ScreenFormatNow(), MEMIMG_FORMAT_RGB565);
+}
+
+// Before graphics have ever started (no depth handed down yet), the depth the game asks for is the one they take.
+TEST_F(ScreenImagesTest, BeforeTheStartTheyFollowTheDepthAskedFor) {
+  SetScreenColorBitsSource(nullptr);
+  struct Case {
+    int bits;
+    int format;
+  };
+  const Case cases[] = {{32, MEMIMG_FORMAT_XRGB8888}, {16, MEMIMG_FORMAT_RGB565}, {32, MEMIMG_FORMAT_XRGB8888}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    ASSERT_EQ(RequestScreenMode(512, 384, c.bits, 60), 0);
+    EXPECT_EQ(GetScreenColorBits(), c.bits);
+    EXPECT_EQ(ScreenFormatNow(), c.format);
+  }
 }
 
 }  // namespace

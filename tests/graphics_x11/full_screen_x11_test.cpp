@@ -1,7 +1,8 @@
 // full_screen_x11_test.cpp -- under an X server without a window manager, a full-screen start covers the display
 // and shows the whole screen (320 x 240 doubled), centred at a whole scale in the window's real size, the same on
 // both paths, also after the window is resized mid-game; the mouse reads the screen pixel shown under it and
-// stays on the screen over the black bars; window mode gives the display back.
+// stays on the screen over the black bars; a mode the display does not offer leaves the screen as it was; window
+// mode gives the display back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -188,6 +189,28 @@ TEST_F(FullScreenWindowTest, WithoutAWindowManagerTheScreenCoversTheDisplayCentr
     }
     EXPECT_TRUE(shots[0].pixels == shots[1].pixels) << m.width;
   }
+}
+
+// A mode the display does not offer, asked for while running, is refused alike on both paths: the display still
+// shows the 512 x 384 screen x2 from (128, 128), and the pointer on (290, 262), where a 700 x 500 screen's corner
+// would lie, reads the screen pixel shown under it.
+TEST_F(FullScreenWindowTest, AModeTheDisplayDoesNotOfferLeavesTheScreenAsItWas) {
+  Shot shots[2];
+  for (int hardware = 0; hardware < 2; ++hardware) {
+    SCOPED_TRACE(hardware != 0 ? "device" : "software");
+    ASSERT_NO_FATAL_FAILURE(Start(hardware != 0, 512, 384, 16));
+    EXPECT_EQ(RequestScreenMode(700, 500, 16, 60), -1);
+    ASSERT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
+    ASSERT_NO_FATAL_FAILURE(DrawAndPresent(512, 384));
+    shots[hardware] = Capture(true);
+    ASSERT_EQ(shots[hardware].width, 1280);
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeScreenCentred(shots[hardware], 512, 384));
+    int x = -1, y = -1;
+    ASSERT_NO_FATAL_FAILURE(ExpectMouseAt(290, 262, 81, 67, &x, &y));
+    EXPECT_EQ(shots[hardware].At(290, 262), Expected(x, y, 512, 384));
+    ShutDownEngine();
+  }
+  EXPECT_TRUE(shots[0].pixels == shots[1].pixels);
 }
 
 // Back in window mode the window is a window of the screen's size again, and full screen covers the display

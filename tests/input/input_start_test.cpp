@@ -43,6 +43,7 @@ TEST_F(InputStartTest, VersionEightIsTriedWhenVersionSevenCannotBeHad) {
   EXPECT_EQ(g_InputState.direct_input_8, 1);
   EXPECT_TRUE(LogHas(u8"取得に失敗。\r\n"));
   EXPECT_TRUE(LogHas(u8"DirectInput8 の取得を試みます...\r\n"));
+  EXPECT_FALSE(LogHas(u8"\r\n\r\n")) << "the error code's line ends once";
 }
 
 TEST_F(InputStartTest, WithoutDirectInputAllSixteenJoystickIdsArePolled) {
@@ -61,6 +62,7 @@ TEST_F(InputStartTest, WithoutDirectInputAllSixteenJoystickIdsArePolled) {
   EXPECT_TRUE(LogHas(u8"DirectInput を使用しません。\r\n"));
   EXPECT_TRUE(LogHas(u8"パッドの数は 2 個です\r\n"));
   EXPECT_TRUE(LogHas(u8"入力関連の初期化をしました\r\n"));
+  EXPECT_FALSE(LogHas(u8"\r\n\r\n")) << "the pad count's line ends once";
   EXPECT_EQ(EndInputSystem(), 0);
   EXPECT_TRUE(LogHas(u8"入力関連の終了処理... 完了\r\n"));
   EXPECT_FALSE(IsInputStarted());

@@ -134,8 +134,8 @@ TEST_F(GdiFontTest, FontsAskedForDuringTheWarmUpMatchAsAfterIt) {
   EXPECT_NE(during[2], "(none)");
 }
 
-// Nothing joins the loading thread at start-up now that fonts get their face at first use: a process forked
-// while it loads ends at once, without waiting on (or destroying) a thread it does not have.
+// Fonts get their face at first use, so nothing joins the loading thread at start-up: a process forked while
+// it loads ends at once, without waiting on (or destroying) a thread it does not have.
 TEST_F(GdiFontTest, AChildForkedDuringTheWarmUpEndsAtOnce) {
 #if defined(__SANITIZE_THREAD__)
   // The thread checker's own runtime does not survive a fork taken while another thread runs.
@@ -336,7 +336,8 @@ TEST_F(GdiFontTest, AFolderOfBrokenOrBitmapFontsIsAllThereIs) {
 }
 
 TEST_F(GdiFontTest, ADamagedEmSizeCannotMakeGlyphsOrCellsBeyondTheSizeAskedFor) {
-  // Before, a face whose em had shrunk 2048 -> 16 rasterised each glyph up to 128 times the size asked for.
+  // A face whose em has shrunk 2048 -> 16 has outlines up to 128 times the size asked for: its metrics, cells
+  // and rasterised glyphs must still stay within a few times that size.
   std::string known = ReadFileText(test_support::PrivateFontFolder() + "/" + test_support::kKnownGothicFile);
   ASSERT_GT(known.size(), 100000u);
   const unsigned codes[] = {'A', 'W', 'g', 0x82A0 /* あ */, 0x8ABF /* 漢 */};
@@ -397,8 +398,8 @@ GlyphBox BoxOf(HMEMDC dc, unsigned code, unsigned format) {
 }
 
 TEST_F(GdiFontTest, ADamagedEmSizeGivesGlyphsOfTheSizeAskedForInsideTheirCell) {
-  // Before, a face whose em had shrunk 2048 -> 16 rendered a 33-pixel font's glyphs about 128 pixels high, cut
-  // only at four times the size: up to 16 times the sound face's work for every glyph.
+  // A face whose em has shrunk 2048 -> 16 would give a 33-pixel font's glyphs about 128 pixels high; cut only
+  // at four times the size, each glyph would cost up to 16 times the sound face's work.
   std::string known = ReadFileText(test_support::PrivateFontFolder() + "/" + test_support::kKnownGothicFile);
   ASSERT_GT(known.size(), 100000u);
   const unsigned codes[] = {'A', 'W', 'g', '@', 0x82A0 /* あ */, 0x8ABF /* 漢 */, 0x9F54 /* 鬱 */};

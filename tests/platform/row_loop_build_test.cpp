@@ -6,8 +6,8 @@
 namespace tervalo::platform {
 namespace {
 
-// The processor chooses as the loader did before there was a switch; a test can ask for the SSE2 build on any
-// machine, and for the AVX2 one only where the processor has it.
+// Left alone, the switch runs the AVX2 build where the processor has AVX2 and the SSE2 build elsewhere; a test
+// can ask for the SSE2 build on any machine, and for the AVX2 one only where the processor has it.
 TEST(RowLoopBuildTest, TheProcessorChoosesAndATestCanAskForEitherBuildItRuns) {
   __builtin_cpu_init();
   const bool avx2 = __builtin_cpu_supports("avx2") != 0;

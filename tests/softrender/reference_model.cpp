@@ -40,7 +40,8 @@ uint32_t Join(bool wide, const Channels& ch) {
   return p;
 }
 
-// Saturating add and subtract written as the Parts give them, each step on its own.
+// Saturating add and subtract in the renderer's packed form, spelled out apart from the engine's copy: the low
+// bit of green and red guards the carries, so these bits do not follow plain per-channel arithmetic.
 uint32_t PackAdd(bool wide, uint32_t d, uint32_t t) {
   if (wide) {
     uint32_t s = (d & 0xFEFEFF) + (t & 0xFEFEFF);

@@ -12,6 +12,10 @@ TEST_F(EngineTest, SoundStartsAndEndsWithTheEngineAndPlaysAFile) {
   ASSERT_EQ(tervalo::StartUpEngine(), 0);
   EXPECT_TRUE(LogHas("DirectSound の初期化は正常に終了しました\r\n"));
   EXPECT_TRUE(LogHas("利用可能チャンネル"));
+  int stream = tervalo::AddSoundData(-1);
+  EXPECT_EQ(tervalo::AddStreamDataFromFile("missing.wav", 0, stream, 0, -1), -1);
+  EXPECT_TRUE(LogHas("右記のＷＡＶファイルのロードに失敗しました：missing.wav \r\n"));
+  EXPECT_FALSE(LogHas("\r\n\r\n")) << "the device report's and the failure's lines each end once";
   std::vector<int16_t> samples(2205, 1200);
   WriteFileBytes("beep.wav", MakeWave(PcmFormatBody(1, 22050, 16), SamplesToBytes(samples)));
   int sound = tervalo::LoadSoundHandleFromFile("beep.wav", 3, -1);

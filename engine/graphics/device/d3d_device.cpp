@@ -10,6 +10,7 @@
 #include "engine/graphics/backend.h"
 #include "engine/graphics/device/device_state_cache.h"
 #include "engine/graphics/device/vertex_batch.h"
+#include "engine/graphics/display_modes.h"
 #include "engine/graphics/frame_reads.h"
 #include "engine/graphics/graph_formats.h"
 #include "engine/graphics/graphics_state.h"
@@ -301,6 +302,13 @@ int CreateGraphicsDevice() {
     }
   }
   if (real_full_screen) {
+    // The back buffer becomes the display's mode: one the display does not offer is refused here, as the
+    // software screen's display change refuses it, so that a mode change falls back the same way on both paths.
+    if (IsDisplayModeAvailable(g.screen_width, g.screen_height, g.screen_color_bits) == 0) {
+      WriteLogFormat("画面モード %d x %d %d bit はディスプレイが対応していません", g.screen_width, g.screen_height,
+                     g.screen_color_bits);
+      return -1;
+    }
     p.FullScreen_RefreshRateInHz = static_cast<UINT>(g.refresh_rate);
     full_mode = D3DDISPLAYMODEEX{sizeof(D3DDISPLAYMODEEX), p.BackBufferWidth, p.BackBufferHeight,
                                  p.FullScreen_RefreshRateInHz, p.BackBufferFormat, D3DSCANLINEORDERING_PROGRESSIVE};
