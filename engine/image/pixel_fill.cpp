@@ -13,11 +13,13 @@ namespace {
 typedef uint32_t Block __attribute__((vector_size(32), may_alias));
 
 // By reference: clang refuses a 32-byte vector passed by value into the baseline clone (its ABI differs).
-inline void StoreBlock(uint8_t* at, const Block& value) { std::memcpy(at, &value, sizeof value); }
+[[gnu::always_inline]] inline void StoreBlock(uint8_t* at, const Block& value) {
+  std::memcpy(at, &value, sizeof value);
+}
 
 // Fills `count` 32-bit words from `d`, which is 4-byte aligned. The first and last 32 bytes are written unaligned
 // (overlapping the middle) so that the middle runs in aligned blocks, four at a time.
-inline void FillWordsBody(uint32_t* d, size_t count, uint32_t value) {
+[[gnu::always_inline]] inline void FillWordsBody(uint32_t* d, size_t count, uint32_t value) {
   if (count < 8) {
     for (size_t i = 0; i < count; ++i) d[i] = value;
     return;

@@ -18,13 +18,10 @@ bool ProcessorHasAvx2() {
 
 }  // namespace
 
-RowLoopBuild CurrentRowLoopBuild() {
-  int build = g_row_loop_build.load(std::memory_order_relaxed);
-  if (build < 0) {
-    build = static_cast<int>(ProcessorHasAvx2() ? RowLoopBuild::kAvx2 : RowLoopBuild::kSse2);
-    g_row_loop_build.store(build, std::memory_order_relaxed);
-  }
-  return static_cast<RowLoopBuild>(build);
+RowLoopBuild ChooseRowLoopBuild() {
+  const RowLoopBuild build = ProcessorHasAvx2() ? RowLoopBuild::kAvx2 : RowLoopBuild::kSse2;
+  g_row_loop_build.store(static_cast<int>(build), std::memory_order_relaxed);
+  return build;
 }
 
 bool UseRowLoopBuild(RowLoopBuild build) {
