@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/softrender/pixel_rules.h"
+#include "engine/softrender/rect_rows.h"
 #include "platform/kernel/row_loop_build.h"
 
 // The 32-byte vectors pass between helpers by reference only: by value they would need AVX's calling convention
@@ -97,11 +98,11 @@ template <bool kKeyed>
 
 }  // namespace
 
-TERVALO_ROW_LOOP(AddRowFull32, (uint32_t* d, const uint32_t* s, int n), (d, s, n), AddRowFull)
-TERVALO_ROW_LOOP(AddRowFullKeyed32, (uint32_t* d, const uint32_t* s, int n, uint32_t key), (d, s, n, key),
-                 AddRowFullKeyed)
-TERVALO_ROW_LOOP(BlendRowConstant32, (uint32_t* d, const uint32_t* s, int n, uint8_t p), (d, s, n, p),
-                 BlendRowConstant)
-TERVALO_ROW_LOOP(BlendRowPerPixel32, (uint32_t* d, const uint32_t* s, int n), (d, s, n), BlendRowPerPixel)
+TERVALO_ROW_LOOP(AddRectFull32, (TERVALO_RECT_PARAMS), (TERVALO_RECT_ARGS), EachRowOfRect<AddRowFull>)
+TERVALO_ROW_LOOP(AddRectFullKeyed32, (TERVALO_RECT_PARAMS, uint32_t key), (TERVALO_RECT_ARGS, key),
+                 EachRowOfRect<AddRowFullKeyed>)
+TERVALO_ROW_LOOP(BlendRectConstant32, (TERVALO_RECT_PARAMS, uint8_t p), (TERVALO_RECT_ARGS, p),
+                 EachRowOfRect<BlendRowConstant>)
+TERVALO_ROW_LOOP(BlendRectPerPixel32, (TERVALO_RECT_PARAMS), (TERVALO_RECT_ARGS), EachRowOfRect<BlendRowPerPixel>)
 
 }  // namespace tervalo

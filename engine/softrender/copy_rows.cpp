@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/softrender/rect_rows.h"
 #include "platform/kernel/row_loop_build.h"
 
 namespace tervalo {
@@ -70,16 +71,6 @@ template <class T>
 }
 
 template <class T>
-[[gnu::always_inline]] inline void KeyedRect(uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, int width,
-                                             int height, T key) {
-  for (int row = 0; row < height; ++row) {
-    KeyedRow(reinterpret_cast<T*>(dst), reinterpret_cast<const T*>(src), width, key);
-    dst += dst_pitch;
-    src += src_pitch;
-  }
-}
-
-template <class T>
 [[gnu::always_inline]] inline void DoubleRow(T* d, const T* s, int n, int first) {
   using V = typename Vectors<T>::Full;
   using H = typename Vectors<T>::Half;
@@ -100,14 +91,10 @@ template <class T>
 
 }  // namespace
 
-TERVALO_ROW_LOOP(CopyRectKeyed16,
-                 (uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, int width, int height,
-                  uint16_t key),
-                 (dst, dst_pitch, src, src_pitch, width, height, key), KeyedRect)
-TERVALO_ROW_LOOP(CopyRectKeyed32,
-                 (uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, int width, int height,
-                  uint32_t key),
-                 (dst, dst_pitch, src, src_pitch, width, height, key), KeyedRect)
+TERVALO_ROW_LOOP(CopyRectKeyed16, (TERVALO_RECT_PARAMS, uint16_t key), (TERVALO_RECT_ARGS, key),
+                 EachRowOfRect<KeyedRow<uint16_t>>)
+TERVALO_ROW_LOOP(CopyRectKeyed32, (TERVALO_RECT_PARAMS, uint32_t key), (TERVALO_RECT_ARGS, key),
+                 EachRowOfRect<KeyedRow<uint32_t>>)
 TERVALO_ROW_LOOP(DoubleRow16, (uint16_t* d, const uint16_t* s, int n, int first), (d, s, n, first), DoubleRow)
 TERVALO_ROW_LOOP(DoubleRow32, (uint32_t* d, const uint32_t* s, int n, int first), (d, s, n, first), DoubleRow)
 

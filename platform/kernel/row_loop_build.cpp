@@ -24,6 +24,13 @@ RowLoopBuild ChooseRowLoopBuild() {
   return build;
 }
 
+namespace {
+
+// Chosen at load, so that the loops need not ask whether it is made; a choice made before stands.
+[[maybe_unused]] const RowLoopBuild g_build_at_load = CurrentRowLoopBuild();
+
+}  // namespace
+
 bool UseRowLoopBuild(RowLoopBuild build) {
   if (build == RowLoopBuild::kAvx2 && !ProcessorHasAvx2()) return false;
   g_row_loop_build.store(static_cast<int>(build), std::memory_order_relaxed);

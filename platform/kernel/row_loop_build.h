@@ -11,13 +11,12 @@ enum class RowLoopBuild { kSse2, kAvx2 };
 // processor lacks the build asked for.
 bool UseRowLoopBuild(RowLoopBuild build);
 
-// The processor's choice, made by the first loop to run: AVX2 when it has it.
+// The processor's choice: AVX2 when it has it. Made as the program loads, and by CurrentRowLoopBuild if not yet.
 RowLoopBuild ChooseRowLoopBuild();
 
-// -1 until the first loop runs; then the RowLoopBuild in force.
+// -1 until the choice is made; then the RowLoopBuild in force. Read on every loop call, so it stays a load.
 extern std::atomic<int> g_row_loop_build;
 
-// The build the loops run. Read on every loop call, so it stays a load.
 inline RowLoopBuild CurrentRowLoopBuild() {
   int build = g_row_loop_build.load(std::memory_order_relaxed);
   return build < 0 ? ChooseRowLoopBuild() : static_cast<RowLoopBuild>(build);
@@ -26,8 +25,9 @@ inline RowLoopBuild CurrentRowLoopBuild() {
 }  // namespace tervalo::platform
 
 // Each build of a loop is a function of its own, NAME##Avx2 and NAME##Sse2, kept out of the public NAME so that
-// NAME is a load, a compare and a tail jump: pastes and fills call it once per row. BODY, and every helper it
-// calls, is [[gnu::always_inline]], so each copy holds its own build of the code at any optimisation level.
+// NAME is a load, a compare and a tail jump. BODY, and every helper it calls, is [[gnu::always_inline]], so each
+// copy holds its own build of the code at any optimisation level. A loop run before the choice (from another
+// file's static constructor) takes the SSE2 build, which every x86-64 processor runs.
 #if defined(__clang__)
 #define TERVALO_ROW_LOOP_COPY __attribute__((noinline))
 #else
@@ -39,7 +39,8 @@ inline RowLoopBuild CurrentRowLoopBuild() {
   TERVALO_ROW_LOOP_COPY __attribute__((target("avx2"))) static void NAME##Avx2 PARAMS { BODY ARGS; }      \
   TERVALO_ROW_LOOP_COPY static void NAME##Sse2 PARAMS { BODY ARGS; }                                      \
   void NAME PARAMS {                                                                                      \
-    if (::tervalo::platform::CurrentRowLoopBuild() == ::tervalo::platform::RowLoopBuild::kAvx2) {         \
+    if (::tervalo::platform::g_row_loop_build.load(std::memory_order_relaxed) ==                          \
+        static_cast<int>(::tervalo::platform::RowLoopBuild::kAvx2)) {                                     \
       return NAME##Avx2 ARGS;                                                                             \
     }                                                                                                     \
     return NAME##Sse2 ARGS;                                                                               \
