@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/softrender/pixel_rules.h"
+#include "engine/softrender/rect_rows.h"
 #include "platform/kernel/row_loop_build.h"
 
 // The 32-byte vectors pass between helpers by reference only: by value they would need AVX's calling convention
@@ -17,12 +18,13 @@ namespace {
 typedef uint32_t Words8 __attribute__((vector_size(32)));
 typedef uint16_t Lanes16 __attribute__((vector_size(32)));
 
-inline void Load8(const uint32_t* p, Words8& v) { std::memcpy(&v, p, sizeof v); }
-inline void Store8(uint32_t* p, const Words8& v) { std::memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline void Load8(const uint32_t* p, Words8& v) { std::memcpy(&v, p, sizeof v); }
+[[gnu::always_inline]] inline void Store8(uint32_t* p, const Words8& v) { std::memcpy(p, &v, sizeof v); }
 
 // Each byte of s and d: (s * w + d * (256 - w)) >> 8, the weights given per 16-bit lane for the blue/red
 // bytes (w_br) and for the green/fourth bytes (w_g4).
-inline void Mix8(const Words8& s, const Words8& d, const Words8& w_br, const Words8& w_g4, Words8& out) {
+[[gnu::always_inline]] inline void Mix8(const Words8& s, const Words8& d, const Words8& w_br, const Words8& w_g4,
+                                        Words8& out) {
   const Words8 low_bytes = Words8{} + 0x00FF00FFu;
   Lanes16 wb = reinterpret_cast<Lanes16>(w_br), wg = reinterpret_cast<Lanes16>(w_g4);
   Lanes16 br = (reinterpret_cast<Lanes16>(s & low_bytes) * wb +
@@ -32,7 +34,7 @@ inline void Mix8(const Words8& s, const Words8& d, const Words8& w_br, const Wor
   out = reinterpret_cast<Words8>(br) | reinterpret_cast<Words8>(g4) << 8;
 }
 
-inline uint32_t Mix1(uint32_t s, uint32_t d, uint32_t p) {
+[[gnu::always_inline]] inline uint32_t Mix1(uint32_t s, uint32_t d, uint32_t p) {
   uint32_t q = 256 - p;
   uint32_t rb = (((s & 0xFF00FFu) * p + (d & 0xFF00FFu) * q) >> 8) & 0xFF00FFu;
   uint32_t g = (((s & 0xFF00u) * p + (d & 0xFF00u) * q) >> 8) & 0xFF00u;
@@ -41,7 +43,7 @@ inline uint32_t Mix1(uint32_t s, uint32_t d, uint32_t p) {
 
 // The full-strength add over a row, keyed or not; the packed add is all 32-bit lane work, SSE2's own.
 template <bool kKeyed>
-inline void AddRow(uint32_t* d, const uint32_t* s, int n, uint32_t key) {
+[[gnu::always_inline]] inline void AddRow(uint32_t* d, const uint32_t* s, int n, uint32_t key) {
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     Words8 sv, dv;
@@ -58,11 +60,13 @@ inline void AddRow(uint32_t* d, const uint32_t* s, int n, uint32_t key) {
   }
 }
 
-inline void AddRowFull(uint32_t* d, const uint32_t* s, int n) { AddRow<false>(d, s, n, 0); }
+[[gnu::always_inline]] inline void AddRowFull(uint32_t* d, const uint32_t* s, int n) { AddRow<false>(d, s, n, 0); }
 
-inline void AddRowFullKeyed(uint32_t* d, const uint32_t* s, int n, uint32_t key) { AddRow<true>(d, s, n, key); }
+[[gnu::always_inline]] inline void AddRowFullKeyed(uint32_t* d, const uint32_t* s, int n, uint32_t key) {
+  AddRow<true>(d, s, n, key);
+}
 
-inline void BlendRowConstant(uint32_t* d, const uint32_t* s, int n, uint8_t p) {
+[[gnu::always_inline]] inline void BlendRowConstant(uint32_t* d, const uint32_t* s, int n, uint8_t p) {
   // Blue and red weigh p, green p, and the fourth byte 0: it stays d's.
   const Words8 w_br = Words8{} + (p * 0x10001u), w_g4 = Words8{} + p;
   int i = 0;
@@ -76,7 +80,7 @@ inline void BlendRowConstant(uint32_t* d, const uint32_t* s, int n, uint8_t p) {
   for (; i < n; ++i) d[i] = Mix1(s[i], d[i], p);
 }
 
-inline void BlendRowPerPixel(uint32_t* d, const uint32_t* s, int n) {
+[[gnu::always_inline]] inline void BlendRowPerPixel(uint32_t* d, const uint32_t* s, int n) {
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     Words8 sv, dv, mixed;
@@ -94,11 +98,11 @@ inline void BlendRowPerPixel(uint32_t* d, const uint32_t* s, int n) {
 
 }  // namespace
 
-TERVALO_ROW_LOOP(AddRowFull32, (uint32_t* d, const uint32_t* s, int n), (d, s, n), AddRowFull)
-TERVALO_ROW_LOOP(AddRowFullKeyed32, (uint32_t* d, const uint32_t* s, int n, uint32_t key), (d, s, n, key),
-                 AddRowFullKeyed)
-TERVALO_ROW_LOOP(BlendRowConstant32, (uint32_t* d, const uint32_t* s, int n, uint8_t p), (d, s, n, p),
-                 BlendRowConstant)
-TERVALO_ROW_LOOP(BlendRowPerPixel32, (uint32_t* d, const uint32_t* s, int n), (d, s, n), BlendRowPerPixel)
+TERVALO_ROW_LOOP(AddRectFull32, (TERVALO_RECT_PARAMS), (TERVALO_RECT_ARGS), EachRowOfRect<AddRowFull>)
+TERVALO_ROW_LOOP(AddRectFullKeyed32, (TERVALO_RECT_PARAMS, uint32_t key), (TERVALO_RECT_ARGS, key),
+                 EachRowOfRect<AddRowFullKeyed>)
+TERVALO_ROW_LOOP(BlendRectConstant32, (TERVALO_RECT_PARAMS, uint8_t p), (TERVALO_RECT_ARGS, p),
+                 EachRowOfRect<BlendRowConstant>)
+TERVALO_ROW_LOOP(BlendRectPerPixel32, (TERVALO_RECT_PARAMS), (TERVALO_RECT_ARGS), EachRowOfRect<BlendRowPerPixel>)
 
 }  // namespace tervalo

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/softrender/rect_rows.h"
 #include "platform/kernel/row_loop_build.h"
 
 namespace tervalo {
@@ -20,7 +21,7 @@ template <>
 struct Vectors<uint16_t> {
   using Full = Lanes16;
   using Half = Half16;
-  static void Double(const Half& h, Full& out) {
+  [[gnu::always_inline]] static void Double(const Half& h, Full& out) {
     out = __builtin_shufflevector(h, h, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
   }
 };
@@ -28,22 +29,24 @@ template <>
 struct Vectors<uint32_t> {
   using Full = Lanes32;
   using Half = Half32;
-  static void Double(const Half& h, Full& out) { out = __builtin_shufflevector(h, h, 0, 0, 1, 1, 2, 2, 3, 3); }
+  [[gnu::always_inline]] static void Double(const Half& h, Full& out) {
+    out = __builtin_shufflevector(h, h, 0, 0, 1, 1, 2, 2, 3, 3);
+  }
 };
 
 // Vectors pass by reference: by value they would need AVX's calling convention in the SSE2 build.
 template <class V, class T>
-inline void Load(const T* p, V& v) {
+[[gnu::always_inline]] inline void Load(const T* p, V& v) {
   std::memcpy(&v, p, sizeof v);
 }
 
 template <class V, class T>
-inline void Store(T* p, const V& v) {
+[[gnu::always_inline]] inline void Store(T* p, const V& v) {
   std::memcpy(p, &v, sizeof v);
 }
 
 template <class T>
-inline void KeyedRow(T* d, const T* s, int n, T key) {
+[[gnu::always_inline]] inline void KeyedRow(T* d, const T* s, int n, T key) {
   using V = typename Vectors<T>::Full;
   constexpr int kLanes = sizeof(V) / sizeof(T);
   if (n < kLanes) {
@@ -68,17 +71,7 @@ inline void KeyedRow(T* d, const T* s, int n, T key) {
 }
 
 template <class T>
-inline void KeyedRect(uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, int width, int height,
-                      T key) {
-  for (int row = 0; row < height; ++row) {
-    KeyedRow(reinterpret_cast<T*>(dst), reinterpret_cast<const T*>(src), width, key);
-    dst += dst_pitch;
-    src += src_pitch;
-  }
-}
-
-template <class T>
-inline void DoubleRow(T* d, const T* s, int n, int first) {
+[[gnu::always_inline]] inline void DoubleRow(T* d, const T* s, int n, int first) {
   using V = typename Vectors<T>::Full;
   using H = typename Vectors<T>::Half;
   constexpr int kLanes = sizeof(V) / sizeof(T);
@@ -98,14 +91,10 @@ inline void DoubleRow(T* d, const T* s, int n, int first) {
 
 }  // namespace
 
-TERVALO_ROW_LOOP(CopyRectKeyed16,
-                 (uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, int width, int height,
-                  uint16_t key),
-                 (dst, dst_pitch, src, src_pitch, width, height, key), KeyedRect)
-TERVALO_ROW_LOOP(CopyRectKeyed32,
-                 (uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, int width, int height,
-                  uint32_t key),
-                 (dst, dst_pitch, src, src_pitch, width, height, key), KeyedRect)
+TERVALO_ROW_LOOP(CopyRectKeyed16, (TERVALO_RECT_PARAMS, uint16_t key), (TERVALO_RECT_ARGS, key),
+                 EachRowOfRect<KeyedRow<uint16_t>>)
+TERVALO_ROW_LOOP(CopyRectKeyed32, (TERVALO_RECT_PARAMS, uint32_t key), (TERVALO_RECT_ARGS, key),
+                 EachRowOfRect<KeyedRow<uint32_t>>)
 TERVALO_ROW_LOOP(DoubleRow16, (uint16_t* d, const uint16_t* s, int n, int first), (d, s, n, first), DoubleRow)
 TERVALO_ROW_LOOP(DoubleRow32, (uint32_t* d, const uint32_t* s, int n, int first), (d, s, n, first), DoubleRow)
 

@@ -60,6 +60,24 @@ void PasteRows(const BlendSetup& setup, const SourceContext& context, const Past
     std::memmove(dst, src, row_bytes * static_cast<size_t>(w.height));  // rows without gaps: one block
     return;
   }
+  // The 32-bit blends with loops of their own take the whole rectangle, which makes their build's choice once.
+  constexpr bool kOwnLoop = F::kWide && !kTint && !kGraph;
+  if constexpr (kOwnLoop && kRule == RULE_ALPHA && !kTrans && !S::kAlpha && !S::kPalette) {
+    BlendRectConstant32(dst, w.dst_pitch, src, w.src_pitch, width, w.height, b.param8);
+    return;
+  } else if constexpr (kOwnLoop && kRule == RULE_NONE && kTrans && S::kAlpha) {
+    BlendRectPerPixel32(dst, w.dst_pitch, src, w.src_pitch, width, w.height);
+    return;
+  } else if constexpr (kOwnLoop && kRule == RULE_ADD_FULL && !S::kAlpha && !S::kPalette) {
+    if (w.apart) {
+      if constexpr (kTrans) {
+        AddRectFullKeyed32(dst, w.dst_pitch, src, w.src_pitch, width, w.height, sc.key);
+      } else {
+        AddRectFull32(dst, w.dst_pitch, src, w.src_pitch, width, w.height);
+      }
+      return;
+    }
+  }
   for (int row = 0; row < w.height; ++row) {
     T* d = reinterpret_cast<T*>(dst);
     const Raw* s = reinterpret_cast<const Raw*>(src);
@@ -74,19 +92,6 @@ void PasteRows(const BlendSetup& setup, const SourceContext& context, const Past
       CopyRowKeyed<T>(d, s, w.width, static_cast<T>(sc.key));
     } else if constexpr (kRule == RULE_COPY_WHOLE) {
       for (int i = 0; i < width; ++i) d[i] = static_cast<T>(s[i]);
-    } else if constexpr (F::kWide && kRule == RULE_ALPHA && !kTint && !kGraph && !kTrans && !S::kAlpha &&
-                         !S::kPalette) {
-      BlendRowConstant32(d, s, width, b.param8);
-    } else if constexpr (F::kWide && kRule == RULE_NONE && !kTint && !kGraph && kTrans && S::kAlpha) {
-      BlendRowPerPixel32(d, s, width);
-    } else if constexpr (F::kWide && kRule == RULE_ADD_FULL && !kTint && !kGraph && !S::kAlpha && !S::kPalette) {
-      if (w.apart) {
-        if constexpr (kTrans) AddRowFullKeyed32(d, s, width, sc.key); else AddRowFull32(d, s, width);
-      } else {
-        for (int i = 0; i < width; ++i) {
-          d[i] = BlendedValue<F, S, kRule, kTint, kGraph, kTrans, FAMILY_PASTE>(b, sc, d[i], s[i], 0);
-        }
-      }
     } else {
       for (int i = 0; i < width; ++i) {
         if constexpr (S::kAlpha && kTrans) {

@@ -27,13 +27,13 @@ struct Pixel16 {
 // Saturating add and subtract of three channels in one word; the low bit of green and red guards the carries.
 // W is a 32-bit word or a vector of them (the row loops add eight pixels at once; vectors pass by reference).
 template <class W>
-inline void PackedAddInto32(W& d, const W& t) {
+[[gnu::always_inline]] inline void PackedAddInto32(W& d, const W& t) {
   W s = (d & 0xFEFEFFu) + (t & 0xFEFEFFu);
   W c = s & 0x1010100u;
   d = (c - (c >> 8)) | ((d | t) & 0x10100u) | s;
 }
 
-inline uint32_t PackedAdd32(uint32_t d, uint32_t t) {
+[[gnu::always_inline]] inline uint32_t PackedAdd32(uint32_t d, uint32_t t) {
   PackedAddInto32(d, t);
   return d;
 }

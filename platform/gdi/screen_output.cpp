@@ -94,16 +94,16 @@ bool InfoIsUsable(const BITMAPINFO* info) {
 }
 
 // r8 = r5 << 3 | r5 >> 2 and g8 = g6 << 2 | g6 >> 4 in place, computed rather than looked up so rows vectorise.
-inline uint32_t WidenRgb565(uint32_t p) {
+[[gnu::always_inline]] inline uint32_t WidenRgb565(uint32_t p) {
   return (p & 0xF800) << 8 | (p & 0xE000) << 3 | (p & 0x07E0) << 5 | (p & 0x0600) >> 1 | (p & 0x001F) << 3 |
          (p & 0x001C) >> 2;
 }
 
-inline void WidenRgb565Loop(const uint16_t* source, int count, uint32_t* out) {
+[[gnu::always_inline]] inline void WidenRgb565Loop(const uint16_t* source, int count, uint32_t* out) {
   for (int i = 0; i < count; ++i) out[i] = WidenRgb565(source[i]);
 }
 
-inline void WidenXrgbLoop(const uint32_t* source, int count, uint32_t* out) {
+[[gnu::always_inline]] inline void WidenXrgbLoop(const uint32_t* source, int count, uint32_t* out) {
   for (int i = 0; i < count; ++i) out[i] = source[i] & 0xFFFFFFu;
 }
 

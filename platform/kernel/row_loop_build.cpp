@@ -18,14 +18,18 @@ bool ProcessorHasAvx2() {
 
 }  // namespace
 
-RowLoopBuild CurrentRowLoopBuild() {
-  int build = g_row_loop_build.load(std::memory_order_relaxed);
-  if (build < 0) {
-    build = static_cast<int>(ProcessorHasAvx2() ? RowLoopBuild::kAvx2 : RowLoopBuild::kSse2);
-    g_row_loop_build.store(build, std::memory_order_relaxed);
-  }
-  return static_cast<RowLoopBuild>(build);
+RowLoopBuild ChooseRowLoopBuild() {
+  const RowLoopBuild build = ProcessorHasAvx2() ? RowLoopBuild::kAvx2 : RowLoopBuild::kSse2;
+  g_row_loop_build.store(static_cast<int>(build), std::memory_order_relaxed);
+  return build;
 }
+
+namespace {
+
+// Chosen at load, so that the loops need not ask whether it is made; a choice made before stands.
+[[maybe_unused]] const RowLoopBuild g_build_at_load = CurrentRowLoopBuild();
+
+}  // namespace
 
 bool UseRowLoopBuild(RowLoopBuild build) {
   if (build == RowLoopBuild::kAvx2 && !ProcessorHasAvx2()) return false;

@@ -7,32 +7,41 @@ namespace tervalo::platform {
 
 enum class RowLoopBuild { kSse2, kAvx2 };
 
-// The build the loops run; the first call takes AVX2 when the processor has it.
-RowLoopBuild CurrentRowLoopBuild();
-
 // Tests run the SSE2 build on an AVX2 machine too, so that neither rots. False, and nothing changes, when the
 // processor lacks the build asked for.
 bool UseRowLoopBuild(RowLoopBuild build);
 
-// -1 until the first loop asks; then the RowLoopBuild in force. Read on every loop call, so it stays a load.
+// The processor's choice: AVX2 when it has it. Made as the program loads, and by CurrentRowLoopBuild if not yet.
+RowLoopBuild ChooseRowLoopBuild();
+
+// -1 until the choice is made; then the RowLoopBuild in force. Read on every loop call, so it stays a load.
 extern std::atomic<int> g_row_loop_build;
 
-inline bool RowLoopsRunAvx2() {
+inline RowLoopBuild CurrentRowLoopBuild() {
   int build = g_row_loop_build.load(std::memory_order_relaxed);
-  return build < 0 ? CurrentRowLoopBuild() == RowLoopBuild::kAvx2 : build == static_cast<int>(RowLoopBuild::kAvx2);
+  return build < 0 ? ChooseRowLoopBuild() : static_cast<RowLoopBuild>(build);
 }
 
 }  // namespace tervalo::platform
 
-// Defines `void NAME PARAMS`, which runs the inline function BODY with ARGS built for AVX2 or for the SSE2
-// baseline, as the switch above says: each build inlines its own copy of BODY.
-#define TERVALO_ROW_LOOP(NAME, PARAMS, ARGS, BODY)                                          \
-  __attribute__((target("avx2"))) static void NAME##Avx2 PARAMS { BODY ARGS; }              \
-  static void NAME##Sse2 PARAMS { BODY ARGS; }                                              \
-  void NAME PARAMS {                                                                        \
-    if (::tervalo::platform::RowLoopsRunAvx2()) {                                           \
-      NAME##Avx2 ARGS;                                                                      \
-    } else {                                                                                \
-      NAME##Sse2 ARGS;                                                                      \
-    }                                                                                       \
+// Each build of a loop is a function of its own, NAME##Avx2 and NAME##Sse2, kept out of the public NAME so that
+// NAME is a load, a compare and a tail jump. BODY, and every helper it calls, is [[gnu::always_inline]], so each
+// copy holds its own build of the code at any optimisation level. A loop run before the choice (from another
+// file's static constructor) takes the SSE2 build, which every x86-64 processor runs.
+#if defined(__clang__)
+#define TERVALO_ROW_LOOP_COPY __attribute__((noinline))
+#else
+#define TERVALO_ROW_LOOP_COPY __attribute__((noinline, noclone))
+#endif
+
+// Defines `void NAME PARAMS`, which runs BODY with ARGS in the build in force.
+#define TERVALO_ROW_LOOP(NAME, PARAMS, ARGS, BODY)                                                        \
+  TERVALO_ROW_LOOP_COPY __attribute__((target("avx2"))) static void NAME##Avx2 PARAMS { BODY ARGS; }      \
+  TERVALO_ROW_LOOP_COPY static void NAME##Sse2 PARAMS { BODY ARGS; }                                      \
+  void NAME PARAMS {                                                                                      \
+    if (::tervalo::platform::g_row_loop_build.load(std::memory_order_relaxed) ==                          \
+        static_cast<int>(::tervalo::platform::RowLoopBuild::kAvx2)) {                                     \
+      return NAME##Avx2 ARGS;                                                                             \
+    }                                                                                                     \
+    return NAME##Sse2 ARGS;                                                                               \
   }

@@ -54,6 +54,7 @@ TEST(PixelFillTest, RowsLeaveTheGapsBetweenThemAlone) {
         {1, 16, 3, 9, 4}, {2, 40, 1, 17, 5}, {2, 34, 0, 17, 3},  // the last: rows that touch, one span
         {4, 64, 2, 13, 6}, {4, 52, 0, 13, 4},                     // the last: rows that touch
         {4, 64, 0, 0, 3}, {2, 40, 0, 5, 0},                       // nothing
+        {2, 38, 0, 19, 5}, {4, 54, 0, 11, 5},                     // each row aligned otherwise than the last
     };
     for (const RowsCase& c : cases) {
       const int rows = 8;
