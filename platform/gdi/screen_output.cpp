@@ -118,7 +118,8 @@ template <class T>
   for (; i + 8 <= count; i += 8) {
     Halves8 narrow;
     std::memcpy(&narrow, source + i, sizeof narrow);
-    const Words8 pixels = __builtin_convertvector(narrow, Words8);
+    // Element by element: GCC makes this one widening load on AVX2, where a conversion builtin takes three steps.
+    const Words8 pixels = {narrow[0], narrow[1], narrow[2], narrow[3], narrow[4], narrow[5], narrow[6], narrow[7]};
     Words8 wide;
     WidenRgb565Into(pixels, wide);
     std::memcpy(out + i, &wide, sizeof wide);
