@@ -44,13 +44,14 @@ window_tests="^($window_suites)\\."
 launcher=""
 command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
 
-# build_suite DIR CMAKE-OPTIONS...
+# build_suite DIR CMAKE-OPTIONS... -- also checks that the pixel loops' AVX2 copies hold AVX2 code in that build.
 build_suite() {
   local dir=$1; shift
   step "configuring $dir ($*)"
   cmake -S . -B "$dir" $(scripts/cmake-generator.sh "$dir") -DCMAKE_BUILD_TYPE=Release $launcher "$@" >/dev/null
   step "building $dir"
   cmake --build "$dir" -j "$jobs"
+  scripts/check_avx2_loops.py "$dir"
 }
 
 # Each test in a process of its own (ctest), then the window tests one at a time under the display wrapper.
@@ -122,6 +123,7 @@ run_address_suite() {
 fuzz_smoke() {
   step "building build-fuzz"
   FUZZ_ONLY_BUILD=1 TEST_JOBS="$jobs" scripts/fuzz.sh
+  scripts/check_avx2_loops.py build-fuzz
   step "fuzz smoke: each target ${FUZZ_SMOKE_SECONDS:-20} s"
   rm -rf build-fuzz/smoke
   FUZZ_DIR=build-fuzz/smoke FUZZ_PARALLEL="$jobs" FUZZ_NICE=0 FUZZ_NO_BUILD=1 scripts/fuzz.sh all "${FUZZ_SMOKE_SECONDS:-20}"

@@ -93,18 +93,49 @@ bool InfoIsUsable(const BITMAPINFO* info) {
   return h.biWidth > 0 && h.biHeight != 0 && (h.biBitCount == 16 || h.biBitCount == 32);
 }
 
-// r8 = r5 << 3 | r5 >> 2 and g8 = g6 << 2 | g6 >> 4 in place, computed rather than looked up so rows vectorise.
+// Eight pixels: one 32-byte vector on AVX2, two halves on the SSE2 baseline. The spans are written in vectors
+// rather than left to the vectoriser, which GCC's sanitizers keep from running: the checked builds run the same
+// wide loads and stores as the shipped one.
+typedef uint32_t Words8 __attribute__((vector_size(32)));
+typedef uint16_t Halves8 __attribute__((vector_size(16)));
+
+// r8 = r5 << 3 | r5 >> 2 and g8 = g6 << 2 | g6 >> 4 in place, computed rather than looked up so rows vectorise;
+// p is one pixel or eight. By reference: a 32-byte vector by value would need AVX's calling convention.
+template <class T>
+[[gnu::always_inline]] inline void WidenRgb565Into(const T& p, T& out) {
+  out = (p & 0xF800u) << 8 | (p & 0xE000u) << 3 | (p & 0x07E0u) << 5 | (p & 0x0600u) >> 1 | (p & 0x001Fu) << 3 |
+        (p & 0x001Cu) >> 2;
+}
+
 [[gnu::always_inline]] inline uint32_t WidenRgb565(uint32_t p) {
-  return (p & 0xF800) << 8 | (p & 0xE000) << 3 | (p & 0x07E0) << 5 | (p & 0x0600) >> 1 | (p & 0x001F) << 3 |
-         (p & 0x001C) >> 2;
+  uint32_t out;
+  WidenRgb565Into(p, out);
+  return out;
 }
 
 [[gnu::always_inline]] inline void WidenRgb565Loop(const uint16_t* source, int count, uint32_t* out) {
-  for (int i = 0; i < count; ++i) out[i] = WidenRgb565(source[i]);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Halves8 narrow;
+    std::memcpy(&narrow, source + i, sizeof narrow);
+    // Element by element: GCC makes this one widening load on AVX2, where a conversion builtin takes three steps.
+    const Words8 pixels = {narrow[0], narrow[1], narrow[2], narrow[3], narrow[4], narrow[5], narrow[6], narrow[7]};
+    Words8 wide;
+    WidenRgb565Into(pixels, wide);
+    std::memcpy(out + i, &wide, sizeof wide);
+  }
+  for (; i < count; ++i) out[i] = WidenRgb565(source[i]);
 }
 
 [[gnu::always_inline]] inline void WidenXrgbLoop(const uint32_t* source, int count, uint32_t* out) {
-  for (int i = 0; i < count; ++i) out[i] = source[i] & 0xFFFFFFu;
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Words8 pixels;
+    std::memcpy(&pixels, source + i, sizeof pixels);
+    pixels &= 0xFFFFFFu;
+    std::memcpy(out + i, &pixels, sizeof pixels);
+  }
+  for (; i < count; ++i) out[i] = source[i] & 0xFFFFFFu;
 }
 
 TERVALO_ROW_LOOP(WidenRgb565Span, (const uint16_t* source, int count, uint32_t* out), (source, count, out),

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "platform/backend.h"
@@ -107,6 +108,35 @@ TEST_F(ScreenOutputTest, FastWideningEqualsTheGeneralRuleForEveryValue) {
           }
         }
         EXPECT_EQ(wrong, 0);
+      }
+    }
+  });
+}
+
+// Unscaled rows of every length around the vectors' eight pixels, each in a buffer of its own exact size (a wide
+// load or store past a row's end is the checked builds' to find): whole steps and the tail widen alike.
+TEST_F(ScreenOutputTest, RowsOfEveryLengthWidenToTheirLastPixel) {
+  test_support::ForEachRowLoopBuild([&] {
+    for (int bits : {16, 32}) {
+      for (int width = 1; width <= 33; ++width) {
+        SCOPED_TRACE(testing::Message() << bits << " bits, " << width << " wide");
+        BITMAPINFO info = bits == 16 ? Rgb565Info(width, 1) : MakeBitfieldsInfo(width, -1, 32, 0xFF0000, 0xFF00, 0xFF);
+        auto row565 = std::make_unique<uint16_t[]>(width);
+        auto row8888 = std::make_unique<uint32_t[]>(width);
+        for (int x = 0; x < width; ++x) {
+          row8888[x] = (x + 1) * 2654435761u;
+          row565[x] = static_cast<uint16_t>(row8888[x] >> 16);
+        }
+        const void* row = bits == 16 ? static_cast<const void*>(row565.get()) : row8888.get();
+        ResetPresentCapture();
+        HDC dc = GetDC(&window_);
+        ASSERT_EQ(StretchDIBits(dc, 0, 0, width, 1, 0, 0, width, 1, row, &info, DIB_RGB_COLORS, SRCCOPY), 1);
+        WindowPicture p = GetLastPresentedPicture();
+        ASSERT_EQ(p.width, width);
+        for (int x = 0; x < width; ++x) {
+          uint32_t source = bits == 16 ? uint32_t{row565[x]} : row8888[x];
+          EXPECT_EQ(p.pixels[x], WidenToXrgb8888(source, &info)) << "at " << x;
+        }
       }
     }
   });
