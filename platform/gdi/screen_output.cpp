@@ -93,14 +93,16 @@ bool InfoIsUsable(const BITMAPINFO* info) {
   return h.biWidth > 0 && h.biHeight != 0 && (h.biBitCount == 16 || h.biBitCount == 32);
 }
 
-// Eight pixels: one 32-byte vector on AVX2, two halves on the SSE2 baseline. The spans are written in vectors
-// rather than left to the vectoriser, which GCC's sanitizers keep from running: the checked builds run the same
-// wide loads and stores as the shipped one.
+// Each build's own register width: 32-byte vectors on AVX2, 16-byte on the SSE2 baseline, where a 32-byte vector
+// is split into halves that GCC joins poorly. The spans are written in vectors rather than left to the
+// vectoriser, which GCC's sanitizers keep from running: the checked builds run the same wide loads and stores as
+// the shipped one.
 typedef uint32_t Words8 __attribute__((vector_size(32)));
+typedef uint32_t Words4 __attribute__((vector_size(16)));
 typedef uint16_t Halves8 __attribute__((vector_size(16)));
 
 // r8 = r5 << 3 | r5 >> 2 and g8 = g6 << 2 | g6 >> 4 in place, computed rather than looked up so rows vectorise;
-// p is one pixel or eight. By reference: a 32-byte vector by value would need AVX's calling convention.
+// p is one pixel or a vector of them. By reference: a 32-byte vector by value would need AVX's calling convention.
 template <class T>
 [[gnu::always_inline]] inline void WidenRgb565Into(const T& p, T& out) {
   out = (p & 0xF800u) << 8 | (p & 0xE000u) << 3 | (p & 0x07E0u) << 5 | (p & 0x0600u) >> 1 | (p & 0x001Fu) << 3 |
@@ -113,7 +115,12 @@ template <class T>
   return out;
 }
 
-[[gnu::always_inline]] inline void WidenRgb565Loop(const uint16_t* source, int count, uint32_t* out) {
+[[gnu::always_inline]] inline void WidenRgb565Tail(const uint16_t* source, int i, int count, uint32_t* out) {
+  for (; i < count; ++i) out[i] = WidenRgb565(source[i]);
+}
+
+// Eight pixels a step as one 32-byte vector.
+[[gnu::always_inline]] inline void WidenRgb565Loop8(const uint16_t* source, int count, uint32_t* out) {
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     Halves8 narrow;
@@ -124,24 +131,48 @@ template <class T>
     WidenRgb565Into(pixels, wide);
     std::memcpy(out + i, &wide, sizeof wide);
   }
-  for (; i < count; ++i) out[i] = WidenRgb565(source[i]);
+  WidenRgb565Tail(source, i, count, out);
 }
 
-[[gnu::always_inline]] inline void WidenXrgbLoop(const uint32_t* source, int count, uint32_t* out) {
+// Eight pixels a step as two 16-byte vectors, unpacked from one load by interleaving with zero.
+[[gnu::always_inline]] inline void WidenRgb565Loop4(const uint16_t* source, int count, uint32_t* out) {
   int i = 0;
   for (; i + 8 <= count; i += 8) {
-    Words8 pixels;
-    std::memcpy(&pixels, source + i, sizeof pixels);
-    pixels &= 0xFFFFFFu;
-    std::memcpy(out + i, &pixels, sizeof pixels);
+    Halves8 narrow;
+    std::memcpy(&narrow, source + i, sizeof narrow);
+    const Halves8 zero = {};
+    const Words4 low = __builtin_bit_cast(Words4, __builtin_shufflevector(narrow, zero, 0, 8, 1, 9, 2, 10, 3, 11));
+    const Words4 high =
+        __builtin_bit_cast(Words4, __builtin_shufflevector(narrow, zero, 4, 12, 5, 13, 6, 14, 7, 15));
+    Words4 wide_low, wide_high;
+    WidenRgb565Into(low, wide_low);
+    WidenRgb565Into(high, wide_high);
+    std::memcpy(out + i, &wide_low, sizeof wide_low);
+    std::memcpy(out + i + 4, &wide_high, sizeof wide_high);
+  }
+  WidenRgb565Tail(source, i, count, out);
+}
+
+// Eight pixels a step, in vectors of type W (Words8, or Words4 twice).
+template <class W>
+[[gnu::always_inline]] inline void WidenXrgbLoop(const uint32_t* source, int count, uint32_t* out) {
+  constexpr int kLanes = sizeof(W) / sizeof(uint32_t);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    for (int j = i; j < i + 8; j += kLanes) {
+      W pixels;
+      std::memcpy(&pixels, source + j, sizeof pixels);
+      pixels &= 0xFFFFFFu;
+      std::memcpy(out + j, &pixels, sizeof pixels);
+    }
   }
   for (; i < count; ++i) out[i] = source[i] & 0xFFFFFFu;
 }
 
-TERVALO_ROW_LOOP(WidenRgb565Span, (const uint16_t* source, int count, uint32_t* out), (source, count, out),
-                 WidenRgb565Loop)
-TERVALO_ROW_LOOP(WidenXrgbSpan, (const uint32_t* source, int count, uint32_t* out), (source, count, out),
-                 WidenXrgbLoop)
+TERVALO_ROW_LOOP_BUILDS(WidenRgb565Span, (const uint16_t* source, int count, uint32_t* out), (source, count, out),
+                        WidenRgb565Loop8, WidenRgb565Loop4)
+TERVALO_ROW_LOOP_BUILDS(WidenXrgbSpan, (const uint32_t* source, int count, uint32_t* out), (source, count, out),
+                        WidenXrgbLoop<Words8>, WidenXrgbLoop<Words4>)
 
 // One source row into XRGB8888, widened as WidenToXrgb8888 says: through the column map when scaled, as one
 // span when the columns follow each other.
