@@ -134,21 +134,20 @@ template <class T>
   WidenRgb565Tail(source, i, count, out);
 }
 
-// Eight pixels a step as two 16-byte vectors, unpacked from one load by interleaving with zero.
+// Eight pixels a step in 16-byte vectors. Each pixel's two output halves, G8 << 8 | B8 and R8, fit 16-bit lanes, so
+// they are computed eight to a vector and then interleaved into two vectors of XRGB words.
 [[gnu::always_inline]] inline void WidenRgb565Loop4(const uint16_t* source, int count, uint32_t* out) {
   int i = 0;
   for (; i + 8 <= count; i += 8) {
-    Halves8 narrow;
-    std::memcpy(&narrow, source + i, sizeof narrow);
-    const Halves8 zero = {};
-    const Words4 low = __builtin_bit_cast(Words4, __builtin_shufflevector(narrow, zero, 0, 8, 1, 9, 2, 10, 3, 11));
+    Halves8 p;
+    std::memcpy(&p, source + i, sizeof p);
+    const Halves8 green_blue = (p & 0x07E0) << 5 | (p & 0x0600) >> 1 | (p & 0x001F) << 3 | (p & 0x001C) >> 2;
+    const Halves8 red = (p >> 8 & 0x00F8) | p >> 13;
+    const Words4 low = __builtin_bit_cast(Words4, __builtin_shufflevector(green_blue, red, 0, 8, 1, 9, 2, 10, 3, 11));
     const Words4 high =
-        __builtin_bit_cast(Words4, __builtin_shufflevector(narrow, zero, 4, 12, 5, 13, 6, 14, 7, 15));
-    Words4 wide_low, wide_high;
-    WidenRgb565Into(low, wide_low);
-    WidenRgb565Into(high, wide_high);
-    std::memcpy(out + i, &wide_low, sizeof wide_low);
-    std::memcpy(out + i + 4, &wide_high, sizeof wide_high);
+        __builtin_bit_cast(Words4, __builtin_shufflevector(green_blue, red, 4, 12, 5, 13, 6, 14, 7, 15));
+    std::memcpy(out + i, &low, sizeof low);
+    std::memcpy(out + i + 4, &high, sizeof high);
   }
   WidenRgb565Tail(source, i, count, out);
 }
