@@ -174,18 +174,16 @@ template <class H>
   WidenRgb565Tail(source, i, count, out);
 }
 
-// Eight pixels a step, in vectors of type W (Words8, or Words4 twice).
+// One vector of type W (Words8 or Words4) a step.
 template <class W>
 [[gnu::always_inline]] inline void WidenXrgbLoop(const uint32_t* source, int count, uint32_t* out) {
   constexpr int kLanes = sizeof(W) / sizeof(uint32_t);
   int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    for (int j = i; j < i + 8; j += kLanes) {
-      W pixels;
-      std::memcpy(&pixels, source + j, sizeof pixels);
-      pixels &= 0xFFFFFFu;
-      std::memcpy(out + j, &pixels, sizeof pixels);
-    }
+  for (; i + kLanes <= count; i += kLanes) {
+    W pixels;
+    std::memcpy(&pixels, source + i, sizeof pixels);
+    pixels &= 0xFFFFFFu;
+    std::memcpy(out + i, &pixels, sizeof pixels);
   }
   for (; i < count; ++i) out[i] = source[i] & 0xFFFFFFu;
 }
