@@ -1,5 +1,6 @@
 // present_bench.cpp -- the GDI stand-in's present of a 512 x 384 RGB565 screen: unscaled and doubled, against
-// SDL2's own 565 -> 8888 conversion of the same screen.
+// SDL2's own 565 -> 8888 conversion of the same screen; and its widening of RGB565 and XRGB8888 frames in each
+// row-loop build.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/gdi/screen_output.h"
+#include "platform/kernel/row_loop_build.h"
 
 namespace {
 
@@ -57,6 +59,33 @@ void BM_PresentDoubled(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_PresentDoubled);
+
+// The unscaled present of a 565 (bits 16) or XRGB8888 (bits 32) frame in one row-loop build (0 SSE2, 1 AVX2),
+// the build in force put back after: the builds' widening loops side by side on one machine.
+void BM_PresentBuild(benchmark::State& state) {
+  const int bits = static_cast<int>(state.range(0));
+  const auto build = state.range(1) == 0 ? platform::RowLoopBuild::kSse2 : platform::RowLoopBuild::kAvx2;
+  const platform::RowLoopBuild before = platform::CurrentRowLoopBuild();
+  if (!platform::UseRowLoopBuild(build)) {
+    state.SkipWithError("the processor lacks this build");
+    return;
+  }
+  platform::SetBackend(platform::Backend::Headless);
+  std::vector<uint16_t> screen565 = MakeScreen();
+  std::vector<uint32_t> screen32(screen565.size());
+  for (size_t i = 0; i < screen32.size(); ++i) screen32[i] = screen565[i] * 0x9E3779B1u;
+  const void* pixels = bits == 16 ? static_cast<const void*>(screen565.data()) : screen32.data();
+  platform::BITMAPINFO info =
+      bits == 16 ? Info() : platform::MakeBitfieldsInfo(kWidth, -kHeight, 32, 0xFF0000, 0xFF00, 0xFF);
+  for (auto _ : state) {
+    platform::HDC dc = platform::GetDC(&g_window);
+    platform::SetDIBitsToDevice(dc, 0, 0, kWidth, kHeight, 0, 0, 0, kHeight, pixels, &info, 0);
+    benchmark::DoNotOptimize(platform::GetLastPresentedPicture().pixels);
+  }
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+  platform::UseRowLoopBuild(before);
+}
+BENCHMARK(BM_PresentBuild)->ArgNames({"bits", "avx2"})->ArgsProduct({{16, 32}, {0, 1}});
 
 void BM_SdlConvert565(benchmark::State& state) {
   std::vector<uint16_t> screen = MakeScreen();

@@ -93,14 +93,17 @@ bool InfoIsUsable(const BITMAPINFO* info) {
   return h.biWidth > 0 && h.biHeight != 0 && (h.biBitCount == 16 || h.biBitCount == 32);
 }
 
-// Eight pixels: one 32-byte vector on AVX2, two halves on the SSE2 baseline. The spans are written in vectors
-// rather than left to the vectoriser, which GCC's sanitizers keep from running: the checked builds run the same
-// wide loads and stores as the shipped one.
+// Each build's own register width: 32-byte vectors on AVX2, 16-byte on the SSE2 baseline, where a 32-byte vector
+// is split into halves that GCC joins poorly. The spans are written in vectors rather than left to the
+// vectoriser, which GCC's sanitizers keep from running: the checked builds run the same wide loads and stores as
+// the shipped one.
 typedef uint32_t Words8 __attribute__((vector_size(32)));
+typedef uint32_t Words4 __attribute__((vector_size(16)));
 typedef uint16_t Halves8 __attribute__((vector_size(16)));
+typedef uint16_t Halves16 __attribute__((vector_size(32)));
 
 // r8 = r5 << 3 | r5 >> 2 and g8 = g6 << 2 | g6 >> 4 in place, computed rather than looked up so rows vectorise;
-// p is one pixel or eight. By reference: a 32-byte vector by value would need AVX's calling convention.
+// p is one pixel or a vector of them. By reference: a 32-byte vector by value would need AVX's calling convention.
 template <class T>
 [[gnu::always_inline]] inline void WidenRgb565Into(const T& p, T& out) {
   out = (p & 0xF800u) << 8 | (p & 0xE000u) << 3 | (p & 0x07E0u) << 5 | (p & 0x0600u) >> 1 | (p & 0x001Fu) << 3 |
@@ -113,24 +116,71 @@ template <class T>
   return out;
 }
 
-[[gnu::always_inline]] inline void WidenRgb565Loop(const uint16_t* source, int count, uint32_t* out) {
+[[gnu::always_inline]] inline void WidenRgb565Tail(const uint16_t* source, int i, int count, uint32_t* out) {
+  for (; i < count; ++i) out[i] = WidenRgb565(source[i]);
+}
+
+// Each pixel's two output halves, G8 << 8 | B8 and R8, fit 16-bit lanes: computed a whole vector of pixels at a
+// time, then interleaved into XRGB words.
+template <class H>
+[[gnu::always_inline]] inline void WidenRgb565Halves(const H& p, H& green_blue, H& red) {
+  green_blue = (p & 0x07E0) << 5 | (p & 0x0600) >> 1 | (p & 0x001F) << 3 | (p & 0x001C) >> 2;
+  red = (p >> 8 & 0x00F8) | p >> 13;
+}
+
+// Sixteen pixels a step in 32-byte vectors. AVX2 interleaves within 16-byte lanes, so the load's middle quarters
+// swap first and each interleave gives eight pixels in order.
+[[gnu::always_inline]] inline void WidenRgb565Loop16(const uint16_t* source, int count, uint32_t* out) {
   int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    Halves16 loaded;
+    std::memcpy(&loaded, source + i, sizeof loaded);
+    const Halves16 p = __builtin_shufflevector(loaded, loaded, 0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15);
+    Halves16 green_blue, red;
+    WidenRgb565Halves(p, green_blue, red);
+    const Words8 low = __builtin_bit_cast(Words8, __builtin_shufflevector(green_blue, red, 0, 16, 1, 17, 2, 18, 3, 19,
+                                                                          8, 24, 9, 25, 10, 26, 11, 27));
+    const Words8 high = __builtin_bit_cast(Words8, __builtin_shufflevector(green_blue, red, 4, 20, 5, 21, 6, 22, 7,
+                                                                           23, 12, 28, 13, 29, 14, 30, 15, 31));
+    std::memcpy(out + i, &low, sizeof low);
+    std::memcpy(out + i + 8, &high, sizeof high);
+  }
   for (; i + 8 <= count; i += 8) {
     Halves8 narrow;
     std::memcpy(&narrow, source + i, sizeof narrow);
-    // Element by element: GCC makes this one widening load on AVX2, where a conversion builtin takes three steps.
+    // Element by element: GCC makes this one widening load, where a conversion builtin takes three steps.
     const Words8 pixels = {narrow[0], narrow[1], narrow[2], narrow[3], narrow[4], narrow[5], narrow[6], narrow[7]};
     Words8 wide;
     WidenRgb565Into(pixels, wide);
     std::memcpy(out + i, &wide, sizeof wide);
   }
-  for (; i < count; ++i) out[i] = WidenRgb565(source[i]);
+  WidenRgb565Tail(source, i, count, out);
 }
 
-[[gnu::always_inline]] inline void WidenXrgbLoop(const uint32_t* source, int count, uint32_t* out) {
+// Eight pixels a step in 16-byte vectors.
+[[gnu::always_inline]] inline void WidenRgb565Loop4(const uint16_t* source, int count, uint32_t* out) {
   int i = 0;
   for (; i + 8 <= count; i += 8) {
-    Words8 pixels;
+    Halves8 p;
+    std::memcpy(&p, source + i, sizeof p);
+    Halves8 green_blue, red;
+    WidenRgb565Halves(p, green_blue, red);
+    const Words4 low = __builtin_bit_cast(Words4, __builtin_shufflevector(green_blue, red, 0, 8, 1, 9, 2, 10, 3, 11));
+    const Words4 high =
+        __builtin_bit_cast(Words4, __builtin_shufflevector(green_blue, red, 4, 12, 5, 13, 6, 14, 7, 15));
+    std::memcpy(out + i, &low, sizeof low);
+    std::memcpy(out + i + 4, &high, sizeof high);
+  }
+  WidenRgb565Tail(source, i, count, out);
+}
+
+// One vector of type W (Words8 or Words4) a step.
+template <class W>
+[[gnu::always_inline]] inline void WidenXrgbLoop(const uint32_t* source, int count, uint32_t* out) {
+  constexpr int kLanes = sizeof(W) / sizeof(uint32_t);
+  int i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    W pixels;
     std::memcpy(&pixels, source + i, sizeof pixels);
     pixels &= 0xFFFFFFu;
     std::memcpy(out + i, &pixels, sizeof pixels);
@@ -138,10 +188,10 @@ template <class T>
   for (; i < count; ++i) out[i] = source[i] & 0xFFFFFFu;
 }
 
-TERVALO_ROW_LOOP(WidenRgb565Span, (const uint16_t* source, int count, uint32_t* out), (source, count, out),
-                 WidenRgb565Loop)
-TERVALO_ROW_LOOP(WidenXrgbSpan, (const uint32_t* source, int count, uint32_t* out), (source, count, out),
-                 WidenXrgbLoop)
+TERVALO_ROW_LOOP_BUILDS(WidenRgb565Span, (const uint16_t* source, int count, uint32_t* out), (source, count, out),
+                        WidenRgb565Loop16, WidenRgb565Loop4)
+TERVALO_ROW_LOOP_BUILDS(WidenXrgbSpan, (const uint32_t* source, int count, uint32_t* out), (source, count, out),
+                        WidenXrgbLoop<Words8>, WidenXrgbLoop<Words4>)
 
 // One source row into XRGB8888, widened as WidenToXrgb8888 says: through the column map when scaled, as one
 // span when the columns follow each other.

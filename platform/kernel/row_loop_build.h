@@ -34,10 +34,11 @@ inline RowLoopBuild CurrentRowLoopBuild() {
 #define TERVALO_ROW_LOOP_COPY __attribute__((noinline, noclone))
 #endif
 
-// Defines `void NAME PARAMS`, which runs BODY with ARGS in the build in force.
-#define TERVALO_ROW_LOOP(NAME, PARAMS, ARGS, BODY)                                                        \
-  TERVALO_ROW_LOOP_COPY __attribute__((target("avx2"))) static void NAME##Avx2 PARAMS { BODY ARGS; }      \
-  TERVALO_ROW_LOOP_COPY static void NAME##Sse2 PARAMS { BODY ARGS; }                                      \
+// Defines `void NAME PARAMS`, which runs AVX2_BODY or SSE2_BODY with ARGS in the build in force: for loops whose
+// vectors are written out, so that each build gets the width its registers hold.
+#define TERVALO_ROW_LOOP_BUILDS(NAME, PARAMS, ARGS, AVX2_BODY, SSE2_BODY)                                 \
+  TERVALO_ROW_LOOP_COPY __attribute__((target("avx2"))) static void NAME##Avx2 PARAMS { AVX2_BODY ARGS; } \
+  TERVALO_ROW_LOOP_COPY static void NAME##Sse2 PARAMS { SSE2_BODY ARGS; }                                 \
   void NAME PARAMS {                                                                                      \
     if (::tervalo::platform::g_row_loop_build.load(std::memory_order_relaxed) ==                          \
         static_cast<int>(::tervalo::platform::RowLoopBuild::kAvx2)) {                                     \
@@ -45,3 +46,6 @@ inline RowLoopBuild CurrentRowLoopBuild() {
     }                                                                                                     \
     return NAME##Sse2 ARGS;                                                                               \
   }
+
+// Defines `void NAME PARAMS`, which runs BODY with ARGS in the build in force.
+#define TERVALO_ROW_LOOP(NAME, PARAMS, ARGS, BODY) TERVALO_ROW_LOOP_BUILDS(NAME, PARAMS, ARGS, BODY, BODY)
