@@ -1,4 +1,4 @@
-// copy_rows.cpp -- the keyed copy and the doubling row over 32-byte vectors: one source serves the SSE2 build
+// copy_rows.cpp -- the keyed copy and the doubling stretch over 32-byte vectors: one source serves the SSE2 build
 // (two 16-byte halves) and the AVX2 one, chosen at run time.
 #include "engine/softrender/copy_rows.h"
 
@@ -89,13 +89,35 @@ template <class T>
   for (int j = 0; i + j < n; ++j) d[i + j] = s[j >> 1];
 }
 
+template <class T>
+[[gnu::always_inline]] inline void DoubleRect(TERVALO_RECT_PARAMS, int first, int64_t error_y, int64_t scale_y) {
+  bool repeat = false;
+  for (int row = 0;;) {
+    if (repeat) {
+      std::memcpy(dst, dst - dst_pitch, static_cast<size_t>(width) * sizeof(T));
+    } else {
+      DoubleRow(reinterpret_cast<T*>(dst), reinterpret_cast<const T*>(src), width, first);
+    }
+    if (++row == height) break;
+    dst += dst_pitch;
+    error_y -= 65536;
+    repeat = error_y > 0;
+    while (error_y <= 0) {
+      error_y += scale_y;
+      src += src_pitch;
+    }
+  }
+}
+
 }  // namespace
 
 TERVALO_ROW_LOOP(CopyRectKeyed16, (TERVALO_RECT_PARAMS, uint16_t key), (TERVALO_RECT_ARGS, key),
                  EachRowOfRect<KeyedRow<uint16_t>>)
 TERVALO_ROW_LOOP(CopyRectKeyed32, (TERVALO_RECT_PARAMS, uint32_t key), (TERVALO_RECT_ARGS, key),
                  EachRowOfRect<KeyedRow<uint32_t>>)
-TERVALO_ROW_LOOP(DoubleRow16, (uint16_t* d, const uint16_t* s, int n, int first), (d, s, n, first), DoubleRow)
-TERVALO_ROW_LOOP(DoubleRow32, (uint32_t* d, const uint32_t* s, int n, int first), (d, s, n, first), DoubleRow)
+TERVALO_ROW_LOOP(DoubleRect16, (TERVALO_RECT_PARAMS, int first, int64_t error_y, int64_t scale_y),
+                 (TERVALO_RECT_ARGS, first, error_y, scale_y), DoubleRect<uint16_t>)
+TERVALO_ROW_LOOP(DoubleRect32, (TERVALO_RECT_PARAMS, int first, int64_t error_y, int64_t scale_y),
+                 (TERVALO_RECT_ARGS, first, error_y, scale_y), DoubleRect<uint32_t>)
 
 }  // namespace tervalo

@@ -43,14 +43,6 @@ void StretchRow(const BlendSetup& b, const SourceContext& sc, const StretchWalk&
                 const typename S::Raw* s, const uint8_t* g) {
   int col = w.x.start;
   int64_t error_x = w.x.error;
-  if constexpr (kRule == RULE_NONE && !kTint && !kGraph && !kTrans && !S::kAlpha && !S::kPalette) {
-    if (DoublesColumns(w)) {
-      // The error term counts the destination pixels the first column still covers, in 65536ths.
-      int first = static_cast<int>(error_x / 65536);
-      if constexpr (F::kWide) DoubleRow32(d, s + col, w.width, first); else DoubleRow16(d, s + col, w.width, first);
-      return;
-    }
-  }
   for (int i = 0;;) {
     ApplyPixel<F, S, kRule, kTint, kGraph, kTrans, FAMILY_STRETCH>(b, sc, d + i, s[col], kGraph ? g[col] : 0);
     if (++i == w.width) break;
@@ -68,6 +60,21 @@ void StretchRows(const BlendSetup& b, const SourceContext& sc, const StretchWalk
   using Raw = typename S::Raw;
   // A plain copy does not read the destination: a row showing the same source row as the one above is a copy.
   constexpr bool kPlainCopy = kRule == RULE_NONE && !kTint && !kGraph && !kTrans && !S::kAlpha;
+  if constexpr (kPlainCopy && !S::kPalette) {
+    if (DoublesColumns(w)) {
+      // The error term counts the destination pixels the first column still covers, in 65536ths.
+      int first = static_cast<int>(w.x.error / 65536);
+      const uint8_t* src = w.src + static_cast<ptrdiff_t>(w.y.start) * w.src_pitch +
+                           static_cast<ptrdiff_t>(w.x.start) * static_cast<ptrdiff_t>(sizeof(Raw));
+      int src_pitch = w.src_pitch * w.y.step;
+      if constexpr (F::kWide) {
+        DoubleRect32(w.dst, w.dst_pitch, src, src_pitch, w.width, w.height, first, w.y.error, w.y.scale);
+      } else {
+        DoubleRect16(w.dst, w.dst_pitch, src, src_pitch, w.width, w.height, first, w.y.error, w.y.scale);
+      }
+      return;
+    }
+  }
   uint8_t* dst = w.dst;
   int src_row = w.y.start;
   int64_t error_y = w.y.error;

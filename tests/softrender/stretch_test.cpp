@@ -106,16 +106,18 @@ TEST_F(StretchTest, EveryModeAndVariantMatchesTheReferenceWithCanaryBorders) {
 // Twice as wide as the source: the doubled copy's vector loop, its odd first column when the left edge is
 // clipped by an odd count, its tail when the right edge cuts a pair, and sources of every width up to several
 // vectors. Mirrored, keyed and blended draws of the same rectangles take the general loop and must agree too.
+// Upside down, the doubled copy still runs, walking the source rows backwards.
 TEST_F(StretchTest, TwiceAsWideMatchesTheReferenceAtEveryClip) {
   test_support::ForEachRowLoopBuild([&] {
     std::mt19937 rng(2024);
     struct Setting {
       int mode, param, transparent;
       bool mirrored;
+      bool upside_down;
     };
-    const Setting settings[] = {{BLEND_MODE_NONE, 0, 0, false}, {BLEND_MODE_ALPHA, 255, 0, false},
-                                {BLEND_MODE_NONE, 0, 0, true},  {BLEND_MODE_NONE, 0, 1, false},
-                                {BLEND_MODE_ADD, 255, 0, false}};
+    const Setting settings[] = {{BLEND_MODE_NONE, 0, 0, false, false}, {BLEND_MODE_ALPHA, 255, 0, false, false},
+                                {BLEND_MODE_NONE, 0, 0, true, false},  {BLEND_MODE_NONE, 0, 1, false, false},
+                                {BLEND_MODE_ADD, 255, 0, false, false}, {BLEND_MODE_NONE, 0, 0, false, true}};
     const RECT areas[] = {{0, 0, 90, 9}, {3, 1, 90, 8}, {4, 0, 37, 9}, {1, 2, 22, 7}};
     for (bool wide : {false, true}) {
       SoftImage dst(90, 9, wide ? MEMIMG_FORMAT_XRGB8888 : MEMIMG_FORMAT_RGB565);
@@ -123,16 +125,17 @@ TEST_F(StretchTest, TwiceAsWideMatchesTheReferenceAtEveryClip) {
         RandomSource src(wide, SourceKind::kDirect, source_width, 3, rng);
         for (const Setting& set : settings) {
           for (const RECT& area : areas) {
-            for (int height : {6, 7}) {  // rows doubled, and rows stepped unevenly
+            for (int height : {6, 7, 2}) {  // rows doubled, rows stepped unevenly, and a row skipped
               RECT rect{2, 1, 2 + 2 * source_width, 1 + height};
               if (set.mirrored) std::swap(rect.left, rect.right);
+              if (set.upside_down) std::swap(rect.top, rect.bottom);
               RandomFill(dst, rng);
               SetDraw(set.mode, set.param, DRAW_TINT_WHITE, area);
               std::vector<uint32_t> expected = ExpectedStretch(dst, src, nullptr, rect, set.transparent, area);
               PasteStretchedMemImg(dst.get(), src.image->get(), &rect, set.transparent, nullptr);
               ASSERT_EQ(expected, dst.Snapshot())
                   << (wide ? "32" : "16") << "-bit source width " << source_width << " mode " << set.mode
-                  << " mirrored " << set.mirrored << " transparent " << set.transparent << " area " << area.left
+                  << " mirrored " << set.mirrored << " upside down " << set.upside_down << " transparent " << set.transparent << " area " << area.left
                   << "," << area.top << "," << area.right << "," << area.bottom << " height " << height;
             }
           }
