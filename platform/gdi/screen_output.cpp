@@ -102,22 +102,10 @@ typedef uint32_t Words4 __attribute__((vector_size(16)));
 typedef uint16_t Halves8 __attribute__((vector_size(16)));
 typedef uint16_t Halves16 __attribute__((vector_size(32)));
 
-// r8 = r5 << 3 | r5 >> 2 and g8 = g6 << 2 | g6 >> 4 in place, computed rather than looked up so rows vectorise;
-// p is one pixel or a vector of them. By reference: a 32-byte vector by value would need AVX's calling convention.
-template <class T>
-[[gnu::always_inline]] inline void WidenRgb565Into(const T& p, T& out) {
-  out = (p & 0xF800u) << 8 | (p & 0xE000u) << 3 | (p & 0x07E0u) << 5 | (p & 0x0600u) >> 1 | (p & 0x001Fu) << 3 |
-        (p & 0x001Cu) >> 2;
-}
-
+// r8 = r5 << 3 | r5 >> 2 and g8 = g6 << 2 | g6 >> 4 in place, computed rather than looked up.
 [[gnu::always_inline]] inline uint32_t WidenRgb565(uint32_t p) {
-  uint32_t out;
-  WidenRgb565Into(p, out);
-  return out;
-}
-
-[[gnu::always_inline]] inline void WidenRgb565Tail(const uint16_t* source, int i, int count, uint32_t* out) {
-  for (; i < count; ++i) out[i] = WidenRgb565(source[i]);
+  return (p & 0xF800) << 8 | (p & 0xE000) << 3 | (p & 0x07E0) << 5 | (p & 0x0600) >> 1 | (p & 0x001F) << 3 |
+         (p & 0x001C) >> 2;
 }
 
 // Each pixel's two output halves, G8 << 8 | B8 and R8, fit 16-bit lanes: computed a whole vector of pixels at a
@@ -128,8 +116,25 @@ template <class H>
   red = (p >> 8 & 0x00F8) | p >> 13;
 }
 
-// Sixteen pixels a step in 32-byte vectors. AVX2 interleaves within 16-byte lanes, so the load's middle quarters
-// swap first and each interleave gives eight pixels in order.
+// Eight pixels a step in 16-byte vectors, then the last few one by one.
+[[gnu::always_inline]] inline void WidenRgb565Loop8(const uint16_t* source, int count, uint32_t* out) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Halves8 p;
+    std::memcpy(&p, source + i, sizeof p);
+    Halves8 green_blue, red;
+    WidenRgb565Halves(p, green_blue, red);
+    const Words4 low = __builtin_bit_cast(Words4, __builtin_shufflevector(green_blue, red, 0, 8, 1, 9, 2, 10, 3, 11));
+    const Words4 high =
+        __builtin_bit_cast(Words4, __builtin_shufflevector(green_blue, red, 4, 12, 5, 13, 6, 14, 7, 15));
+    std::memcpy(out + i, &low, sizeof low);
+    std::memcpy(out + i + 4, &high, sizeof high);
+  }
+  for (; i < count; ++i) out[i] = WidenRgb565(source[i]);
+}
+
+// Sixteen pixels a step in 32-byte vectors, the rest as the eight-pixel loop does it. AVX2 interleaves within
+// 16-byte lanes, so the load's middle quarters swap first and each interleave gives eight pixels in order.
 [[gnu::always_inline]] inline void WidenRgb565Loop16(const uint16_t* source, int count, uint32_t* out) {
   int i = 0;
   for (; i + 16 <= count; i += 16) {
@@ -145,33 +150,7 @@ template <class H>
     std::memcpy(out + i, &low, sizeof low);
     std::memcpy(out + i + 8, &high, sizeof high);
   }
-  for (; i + 8 <= count; i += 8) {
-    Halves8 narrow;
-    std::memcpy(&narrow, source + i, sizeof narrow);
-    // Element by element: GCC makes this one widening load, where a conversion builtin takes three steps.
-    const Words8 pixels = {narrow[0], narrow[1], narrow[2], narrow[3], narrow[4], narrow[5], narrow[6], narrow[7]};
-    Words8 wide;
-    WidenRgb565Into(pixels, wide);
-    std::memcpy(out + i, &wide, sizeof wide);
-  }
-  WidenRgb565Tail(source, i, count, out);
-}
-
-// Eight pixels a step in 16-byte vectors.
-[[gnu::always_inline]] inline void WidenRgb565Loop4(const uint16_t* source, int count, uint32_t* out) {
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    Halves8 p;
-    std::memcpy(&p, source + i, sizeof p);
-    Halves8 green_blue, red;
-    WidenRgb565Halves(p, green_blue, red);
-    const Words4 low = __builtin_bit_cast(Words4, __builtin_shufflevector(green_blue, red, 0, 8, 1, 9, 2, 10, 3, 11));
-    const Words4 high =
-        __builtin_bit_cast(Words4, __builtin_shufflevector(green_blue, red, 4, 12, 5, 13, 6, 14, 7, 15));
-    std::memcpy(out + i, &low, sizeof low);
-    std::memcpy(out + i + 4, &high, sizeof high);
-  }
-  WidenRgb565Tail(source, i, count, out);
+  WidenRgb565Loop8(source + i, count - i, out + i);
 }
 
 // One vector of type W (Words8 or Words4) a step.
@@ -189,7 +168,7 @@ template <class W>
 }
 
 TERVALO_ROW_LOOP_BUILDS(WidenRgb565Span, (const uint16_t* source, int count, uint32_t* out), (source, count, out),
-                        WidenRgb565Loop16, WidenRgb565Loop4)
+                        WidenRgb565Loop16, WidenRgb565Loop8)
 TERVALO_ROW_LOOP_BUILDS(WidenXrgbSpan, (const uint32_t* source, int count, uint32_t* out), (source, count, out),
                         WidenXrgbLoop<Words8>, WidenXrgbLoop<Words4>)
 
