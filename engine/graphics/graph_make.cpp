@@ -64,7 +64,7 @@ int MakeGraphFromImageFile(const char* path, int transparent, int mirror, int mo
   // The file exists but no image loader takes it: it may be a movie, which the movie layer makes.
   const MovieGraphHooks& movie = GetMovieGraphHooks();
   if (movie.make_graph == nullptr) {
-    WriteLogFormat("右記のグラフィックファイルのロードに失敗しました：%s ", path);
+    WriteLogFormat("右記のグラフィックファイルのロードに失敗しました：%s \n", path);
     return -1;
   }
   return movie.make_graph(path, movie_option);

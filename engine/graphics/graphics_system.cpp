@@ -86,7 +86,7 @@ int SwitchScreenModeNow(const ScreenMode& wanted) {
     }
     if (!started) started = StartWithMode(remembered);
     if (!started) started = StartWithMode(ScreenMode{640, 480, 16, 0});
-    if (!started) ExitWithFatalError("予期せぬ画面モード変更不能現象が起きました2");
+    if (!started) ExitWithFatalError("予期せぬ画面モード変更不能現象が起きました2\n");
   }
   if (IsWindowMode() != 0) ApplyWindowModeStyle();
   RunGraphicsHooks(GRAPHICS_MODE_CHANGED);

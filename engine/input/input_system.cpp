@@ -50,7 +50,7 @@ DirectInput* CreateInitializedDirectInput(int version) {
   if (result < 0) {
     if (version == 7) {
       WriteLogText("取得に失敗。\n");
-      WriteLogFormat("エラーコード 0x%x", static_cast<unsigned>(result));
+      WriteLogFormat("エラーコード 0x%x\n", static_cast<unsigned>(result));
     } else {
       WriteLogFormat("取得に失敗。");
     }
@@ -184,7 +184,7 @@ void StartWindowsJoystickMode() {
     state.joypads[id].has_z_and_r = (caps.wCaps & both) == both ? 1 : 0;
     ++found;
   }
-  WriteLogFormat("パッドの数は %d 個です", found);
+  WriteLogFormat("パッドの数は %d 個です\n", found);
   DecreaseLogIndent();
   state.direct_input = WindowsJoystickMode();
   WriteLogText("入力関連の初期化をしました\n");

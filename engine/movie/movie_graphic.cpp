@@ -51,7 +51,7 @@ int MakeMovieGraph(const char* path, int movie_option) {
   int height = 0;
   int movie = OpenMovie(path, &width, &height, movie_option);
   if (movie < 0) {
-    WriteLogFormat("右記のグラフィックファイルのロードに失敗しました：%s ", path);
+    WriteLogFormat("右記のグラフィックファイルのロードに失敗しました：%s \n", path);
     return -1;
   }
   g_DrawState.new_graph.color_bits = GetScreenColorBits();

@@ -27,17 +27,17 @@ void WriteDeviceReport() {
   DecreaseLogIndent();
   WriteLogFormat("最大サンプリングレート:%.2fKHz 最小サンプリングレート:%.2fKHz ",
                  caps.dwMaxSecondarySampleRate / 1000.0, caps.dwMinSecondarySampleRate / 1000.0);
-  WriteLogFormat("総サウンドメモリ領域:%.2fKB 空きサウンドメモリ領域:%.2fKB ", caps.dwTotalHwMemBytes / 1024.0,
+  WriteLogFormat("総サウンドメモリ領域:%.2fKB 空きサウンドメモリ領域:%.2fKB \n", caps.dwTotalHwMemBytes / 1024.0,
                  caps.dwFreeHwMemBytes / 1024.0);
   WriteLogText("利用可能サンプリング精度\n");
   WriteLogFormat(" プライマリ １６bit = %s  ８bit = %s ", OkNo(caps.dwFlags, DSCAPS_PRIMARY16BIT),
                  OkNo(caps.dwFlags, DSCAPS_PRIMARY8BIT));
-  WriteLogFormat(" セカンダリ １６bit = %s  ８bit = %s ", OkNo(caps.dwFlags, DSCAPS_SECONDARY16BIT),
+  WriteLogFormat(" セカンダリ １６bit = %s  ８bit = %s \n", OkNo(caps.dwFlags, DSCAPS_SECONDARY16BIT),
                  OkNo(caps.dwFlags, DSCAPS_SECONDARY8BIT));
   WriteLogText("利用可能チャンネル\n");
   WriteLogFormat(" プライマリ MONO = %s  STEREO = %s ", OkNo(caps.dwFlags, DSCAPS_PRIMARYMONO),
                  OkNo(caps.dwFlags, DSCAPS_PRIMARYSTEREO));
-  WriteLogFormat(" セカンダリ MONO = %s  STEREO = %s ", OkNo(caps.dwFlags, DSCAPS_SECONDARYMONO),
+  WriteLogFormat(" セカンダリ MONO = %s  STEREO = %s \n", OkNo(caps.dwFlags, DSCAPS_SECONDARYMONO),
                  OkNo(caps.dwFlags, DSCAPS_SECONDARYSTEREO));
   DecreaseLogIndent();
 }

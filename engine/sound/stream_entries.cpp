@@ -184,14 +184,14 @@ int AddStreamDataFromFile(const char* path, int loop_count, int sound, int sourc
   if (GetSoundRecord(sound) == nullptr) return -1;
   FileHandle file = OpenFileHandle(path, 0, 1, 0);
   if (file == 0) {
-    WriteLogFormat("右記のＷＡＶファイルのロードに失敗しました：%s ", path);
+    WriteLogFormat("右記のＷＡＶファイルのロードに失敗しました：%s \n", path);
     return -1;
   }
   StreamReader reader{*GetFileStreamOps(), FileHandleToStream(file)};
   int consumed = 0;
   if (AddSreamSound(&reader, loop_count, sound, source_kind, &consumed, share_handle) != 0) {
     CloseReader(&reader);
-    WriteLogFormat("右記のＷＡＶファイルのセットアップに失敗しました：%s ", path);
+    WriteLogFormat("右記のＷＡＶファイルのセットアップに失敗しました：%s \n", path);
     return -1;
   }
   SoundRecord* record = GetSoundRecord(sound);
@@ -206,13 +206,13 @@ int AddStreamDataFromMemory(const void* image, int size, int loop_count, int sou
   if (GetSoundRecord(sound) == nullptr) return -1;
   StreamReader reader = MemoryReaderOver(image, size);
   if (reader.stream == nullptr) {
-    WriteLogFormat("ＷＡＶファイルのストリームイメージハンドルの作成に失敗しました ");
+    WriteLogFormat("ＷＡＶファイルのストリームイメージハンドルの作成に失敗しました \n");
     return -1;
   }
   int consumed = 0;
   if (AddSreamSound(&reader, loop_count, sound, source_kind == SOUND_STORE_FILE ? SOUND_STORE_COMPRESSED : source_kind, &consumed, share_handle) != 0) {
     CloseReader(&reader);
-    WriteLogFormat("ＷＡＶファイルのストリームイメージのセットアップに失敗しました ");
+    WriteLogFormat("ＷＡＶファイルのストリームイメージのセットアップに失敗しました \n");
     return -1;
   }
   SoundRecord* record = GetSoundRecord(sound);

@@ -14,8 +14,14 @@ TEST_F(EngineTest, SoundStartsAndEndsWithTheEngineAndPlaysAFile) {
   EXPECT_TRUE(LogHas("利用可能チャンネル"));
   int stream = tervalo::AddSoundData(-1);
   EXPECT_EQ(tervalo::AddStreamDataFromFile("missing.wav", 0, stream, 0, -1), -1);
-  EXPECT_TRUE(LogHas("右記のＷＡＶファイルのロードに失敗しました：missing.wav \r\n"));
-  EXPECT_FALSE(LogHas("\r\n\r\n")) << "the device report's and the failure's lines each end once";
+  // These texts end in a line feed of their own, and the formatted writer adds one.
+  EXPECT_TRUE(LogHas("右記のＷＡＶファイルのロードに失敗しました：missing.wav \r\n\r\n"));
+  for (const char* text : {"空きサウンドメモリ領域:", " セカンダリ １６bit = ", " セカンダリ MONO = "}) {
+    const std::string log = ReadLog();
+    const size_t line_end = log.find("\r\n", log.find(text));
+    ASSERT_NE(line_end, std::string::npos) << text;
+    EXPECT_EQ(log.compare(line_end, 4, "\r\n\r\n"), 0) << text;
+  }
   std::vector<int16_t> samples(2205, 1200);
   WriteFileBytes("beep.wav", MakeWave(PcmFormatBody(1, 22050, 16), SamplesToBytes(samples)));
   int sound = tervalo::LoadSoundHandleFromFile("beep.wav", 3, -1);

@@ -149,7 +149,7 @@ int SetupShaders() {
       }
     }
   }
-  WriteLogFormat(c.shaders_in_use != 0 ? "プログラマブルシェーダーを使用します" : "プログラマブルシェーダーを使用しません");
+  WriteLogFormat(c.shaders_in_use != 0 ? "プログラマブルシェーダーを使用します\n" : "プログラマブルシェーダーを使用しません\n");
   const float vertex_c0[4] = {0.0f, 1.0f, 0.0f, 0.0f};
   const float pixel_c0[4] = {0.0f, 0.5f, 1.0f, 2.0f};
   SetVertexShaderConstants(1, 0, vertex_c0);

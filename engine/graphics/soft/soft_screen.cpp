@@ -152,7 +152,7 @@ int ChangeDisplayResolution() {
 int CreateSoftwarePrimaryImage() {
   GraphicsState& s = g_GraphicsState;
   if (CreateScreenMemImg(&g_SoftScreen.screen, s.screen_width, s.screen_height, -1) < 0) {
-    ExitWithFatalError("プライマリサーフェス用の MEMIMG の作成に失敗しました");
+    ExitWithFatalError("プライマリサーフェス用の MEMIMG の作成に失敗しました\n");
   }
   int format = g_SoftScreen.screen.body->format;
   CreateMemImg(&g_SoftScreen.text_work_image, s.screen_width, s.screen_height, -1, 0, format, 0, 0, 0, nullptr);
