@@ -87,8 +87,10 @@ int DestroyMainWindow() {
     if (settings.user_window != 0) {
       run.quit = 1;
     } else {
-      if (run.closing == 0) {
+      // A close a step held for the game's next frame has no frame to come: the end posts its own in its place.
+      if (run.closing == 0 || g_SystemState.close_deferred != 0) {
         run.closing = 1;
+        g_SystemState.close_deferred = 0;
         PostMessageA(window, WM_CLOSE, 0, 0);
       }
       while (IsWindow(window) != 0 && ProcessFrameEventsInner() == 0 && run.destroyed == 0) {

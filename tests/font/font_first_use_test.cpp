@@ -175,12 +175,7 @@ class FontFirstUseOnBothPathsTest : public BothPathsTest {
     platform::UseFontFolderOnly(nullptr);
   }
   void StartOn(const DrawPath& path) { ASSERT_NO_FATAL_FAILURE(Start(path.hardware, 64, 48, 32, 32)); }
-  size_t LogCount(const char* text) const {
-    std::string log = test_support::ReadLogIn(folder_);
-    size_t n = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-    return n;
-  }
+  size_t LogCount(const char* text) const { return test_support::LogInCount(folder_, text); }
   // The frame one text presents with this font.
   static Frame Drawn(int handle, int* result) {
     EXPECT_EQ(ClearDrawTarget(nullptr), 0);

@@ -43,12 +43,7 @@ class FontTest : public GraphicsTest {
   std::string ReadLog() const { return test_support::ReadLogIn(folder_); }
   // Texts in this file are compiled to Shift-JIS, as the log's are.
   bool LogHas(const char* text) const { return test_support::LogInHas(folder_, text); }
-  size_t LogCount(const char* text) const {
-    std::string log = ReadLog();
-    size_t n = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-    return n;
-  }
+  size_t LogCount(const char* text) const { return test_support::LogInCount(folder_, text); }
 
   // A pixel of the software screen (16 or 32 bits).
   static uint32_t ScreenPixel(int x, int y) {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "engine/graphics/screen_info.h"
+#include "engine/graphics/window_events.h"
 #include "tests/graphics/nested_messages.h"
 
 namespace tervalo::testing {
@@ -13,34 +13,7 @@ namespace {
 
 namespace pf = platform;
 
-class DeferredStepsTest : public NestedMessagesFixture {
- protected:
-  static void ExpectMode(int width, int height, int bits) {
-    int w = 0, h = 0, b = 0;
-    GetScreenModeInfo(&w, &h, &b);
-    EXPECT_EQ(w, width);
-    EXPECT_EQ(h, height);
-    EXPECT_EQ(b, bits);
-  }
-
-  // Full screen and inactive; the activation queued next recovers, and that recovery's input start pumps a
-  // deactivation, whose callback asks for a switch, and the activation after it: the switch and a second
-  // recovery are held until the recovery is done.
-  static void QueueASwitchAskedInsideARecovery(void (*callback)(int active, void* data)) {
-    pf::SendMessageA(GetMainHwnd(), pf::WM_ACTIVATE, pf::WA_INACTIVE, 0);
-    ASSERT_EQ(Run().active, 0);
-    Run().activation_callback = callback;
-    Post({kActive, kInactive, kActive});
-  }
-};
-
-int g_vga_requests = 0;
-int g_vga_result = -2;
-void AskForVgaWhenInactive(int active, void*) {
-  if (active != 0) return;
-  ++g_vga_requests;
-  g_vga_result = RequestScreenMode(640, 480, 16, 60);
-}
+using DeferredStepsTest = NestedMessagesFixture;
 
 // A draw, a graphic's creation or a key query made while the window is inactive waits in a pump of its own; the
 // recovery that pump runs must not leave a switch behind that ends graphics under the caller.
@@ -120,6 +93,50 @@ TEST_P(DeferredStepsTest, ACloseHandledInsideAStepWaitsForTheNextFrame) {
     }
     EXPECT_EQ(ProcessFrameEvents(), -1);
     EXPECT_EQ(pf::IsWindow(GetMainHwnd()), 0);
+    ASSERT_NO_FATAL_FAILURE(EndAndExpectNothingLeftOrRestarted());
+  }
+}
+
+// The display shrinking below the window makes the engine close its own window; handled inside a step, that
+// close is held for the game's next frame.
+void ShrinkTheDisplay() {
+  pf::PostMessageA(GetMainHwnd(), pf::WM_DISPLAYCHANGE, 32, pf::MakeLParam(300, 200));
+}
+bool g_shrink_on_first_message = false;
+void ShrinkOnFirstMessage(pf::HWND, pf::UINT, pf::WPARAM, pf::LPARAM) {
+  if (!g_shrink_on_first_message || GetMainHwnd() == nullptr) return;
+  g_shrink_on_first_message = false;
+  ShrinkTheDisplay();
+}
+
+// An end that follows such a step (a game whose data fails to load right after the start) has no frame before
+// it: it closes the window itself, leaves nothing behind, and the next start works.
+TEST_P(DeferredStepsTest, AnEndRightAfterAStepThatHeldTheEnginesOwnCloseEnds) {
+  struct Case {
+    const char* name;
+    std::function<void()> step;  // none: the start is the step
+  };
+  const Case cases[] = {
+      {"the start", nullptr},
+      {"a device recovery", [] { EXPECT_EQ(RecoverGraphicsDevice(), 0); }},
+      {"a screen-mode switch", [] { RequestScreenMode(640, 480, 16, 60); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_shrink_on_first_message = !c.step;
+    g_SystemState.settings.message_hook = ShrinkOnFirstMessage;
+    ASSERT_NO_FATAL_FAILURE(StartIn(1));
+    g_SystemState.settings.message_hook = nullptr;
+    if (c.step) {
+      ShrinkTheDisplay();
+      c.step();
+    }
+    ASSERT_EQ(g_SystemState.close_deferred, 1) << "the step did not hold the engine's close";
+    ASSERT_NO_FATAL_FAILURE(EndAndExpectNothingLeftOrRestarted());
+    EXPECT_EQ(GetMainHwnd(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartIn(1));
+    ASSERT_NO_FATAL_FAILURE(ExpectDrawsAndPresents());
+    EXPECT_EQ(ProcessFrameEvents(), 0);
     ASSERT_NO_FATAL_FAILURE(EndAndExpectNothingLeftOrRestarted());
   }
 }

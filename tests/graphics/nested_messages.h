@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/graphics/draw_target.h"
+#include "engine/graphics/screen_info.h"
 #include "engine/input/input_state.h"
 #include "tests/graphics/both_paths.h"
 #include "support/file_bytes.h"
@@ -41,6 +42,24 @@ class NestedMessagesFixture : public BothPathsTest, public ::testing::WithParamI
     for (const Posted& m : messages) platform::PostMessageA(GetMainHwnd(), m.message, m.wParam, 0);
   }
 
+  // Full screen and inactive; the activation queued next recovers, and that recovery's input start pumps a
+  // deactivation, whose callback asks for a switch, and the activation after it: the switch and a second
+  // recovery are held until the recovery is done.
+  static void QueueASwitchAskedInsideARecovery(void (*callback)(int active, void* data)) {
+    platform::SendMessageA(GetMainHwnd(), platform::WM_ACTIVATE, platform::WA_INACTIVE, 0);
+    ASSERT_EQ(Run().active, 0);
+    Run().activation_callback = callback;
+    Post({kActive, kInactive, kActive});
+  }
+
+  static void ExpectMode(int width, int height, int bits) {
+    int w = 0, h = 0, b = 0;
+    GetScreenModeInfo(&w, &h, &b);
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    EXPECT_EQ(b, bits);
+  }
+
   // The engine still draws and presents on the path it started on.
   void ExpectDrawsAndPresents() {
     ASSERT_EQ(g_GraphicsState.hardware_mode, Hardware() ? 1 : 0);
@@ -51,12 +70,7 @@ class NestedMessagesFixture : public BothPathsTest, public ::testing::WithParamI
   }
 
   // How many times the log holds `text`.
-  size_t LogCount(const std::string& text) const {
-    std::string log = test_support::ReadLogIn(folder_);
-    size_t n = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-    return n;
-  }
+  size_t LogCount(const std::string& text) const { return test_support::LogInCount(folder_, text); }
 
   // The end's leak list is the log's last word: nothing made again after the end freed it.
   void EndAndExpectNothingLeftOrRestarted() {
@@ -69,6 +83,16 @@ class NestedMessagesFixture : public BothPathsTest, public ::testing::WithParamI
     EXPECT_EQ(g_GraphicsState.started, 0) << "graphics run after the end";
   }
 };
+
+// An activation callback that asks for 640 x 480 x 16 when the window goes inactive, counting the requests and
+// keeping the last answer.
+inline int g_vga_requests = 0;
+inline int g_vga_result = -2;
+inline void AskForVgaWhenInactive(int active, void*) {
+  if (active != 0) return;
+  ++g_vga_requests;
+  g_vga_result = RequestScreenMode(640, 480, 16, 60);
+}
 
 inline std::string PathName(const ::testing::TestParamInfo<bool>& info) {
   return info.param ? "Device" : "Software";

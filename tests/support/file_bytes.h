@@ -1,6 +1,7 @@
 // file_bytes.h -- a file read whole (as text or bytes), and the engine's Log.txt in a folder asked for a text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -25,6 +26,14 @@ inline std::string ReadLogIn(const std::string& folder) { return ReadFileText(fo
 
 inline bool LogInHas(const std::string& folder, const std::string& text) {
   return ReadLogIn(folder).find(text) != std::string::npos;
+}
+
+// How many times the log in a start folder holds `text`.
+inline size_t LogInCount(const std::string& folder, const std::string& text) {
+  const std::string log = ReadLogIn(folder);
+  size_t n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
 }
 
 }  // namespace test_support
