@@ -100,10 +100,14 @@ void RunDeferredSteps() {
   RunDeferredWindowModeChange();
 }
 
+// Set while this thread's text-entry step runs, so a pass nested in it returns at once. Each thread guards its
+// own step: another thread's step neither stops this thread's passes nor lets a pass nested here through.
+thread_local int t_pump_guard = 0;
+
 int FramePass(bool games_frame) {
-  WindowRunState& run = g_SystemState.run;
+  const WindowRunState& run = g_SystemState.run;
   const SystemSettings& settings = g_SystemState.settings;
-  if (run.pump_guard != 0) return 0;
+  if (t_pump_guard != 0) return 0;
   ClipCursorToClient();
   if (settings.no_own_window == 0) {
     if (g_SystemState.main_window == nullptr) return run.quit != 0 ? -1 : 0;
@@ -117,24 +121,31 @@ int FramePass(bool games_frame) {
   PollKeyboard();
   TickJoypadVibration();
   PumpNetWorkMessages(1);
-  run.pump_guard = 1;
+  t_pump_guard = 1;
   ProcessTextEntryFrame();
-  run.pump_guard = 0;
+  t_pump_guard = 0;
   return run.quit != 0 ? -1 : 0;
 }
 
+// Per-frame passes this thread is running: the game's frame and the pumps nested in its draws, loads and engine
+// steps. Each thread counts its own, so a thread waiting in a pass (a sound played in wait mode) never makes the
+// window thread's own frame look nested.
+thread_local int t_pump_depth = 0;
+
 int CountedFramePass(bool games_frame) {
-  ++g_SystemState.pump_depth;
+  ++t_pump_depth;
   int result = FramePass(games_frame);
-  --g_SystemState.pump_depth;
+  --t_pump_depth;
   return result;
 }
 
 }  // namespace
 
+int& PumpGuardOfThisThread() { return t_pump_guard; }
+
 int ProcessFrameEventsInner() { return CountedFramePass(false); }
 
-int ProcessGameFrameEvents() { return CountedFramePass(g_SystemState.pump_depth == 0); }
+int ProcessGameFrameEvents() { return CountedFramePass(t_pump_depth == 0); }
 
 void WaitWhileInactive() {
   const WindowRunState& run = g_SystemState.run;

@@ -11,6 +11,8 @@ int ProcessFrameEventsInner();
 // steps (RunDeferredSteps).
 int ProcessGameFrameEvents();
 void WaitWhileInactive();
+// The calling thread's pump guard: set while its text-entry step runs, so a pass nested in it returns at once.
+int& PumpGuardOfThisThread();
 int RedrawInactiveImage(intptr_t device_context);
 
 // Messages one call handles at most while the window is active.

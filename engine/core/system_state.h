@@ -104,7 +104,6 @@ struct WindowRunState {
   int ending;
   int toggle_request, display_changed, full_screen_lost;
   int mode_change_in_progress;
-  int pump_guard;
   int cursor_wanted, cursor_shown, cursor_clipped;
   int wheel_count;
   int visible;
@@ -143,8 +142,6 @@ struct SystemState {
   int window_mode_deferred;  // a window mode asked for during such a step waits for it to end:
   int deferred_window_mode;  // this one
   int close_deferred;        // a WM_CLOSE handled during such a step or the start, handled by the next frame
-  // Per-frame passes running now: the game's frame and the pumps nested in draws, loads and engine steps.
-  int pump_depth;
   int com_initialised;
   int composition_off;  // desktop composition switched off by the engine
   char start_directory[260];

@@ -48,7 +48,9 @@ const VirtualKeyMapEntry VirtualKeyMapTable[] = {
 
 namespace {
 
-int g_poll_guard = 0;
+// Set while this thread polls: a poll nested in the poll's own pass returns at once. Per thread, so that another
+// thread polling never skips this thread's poll.
+thread_local int t_poll_guard = 0;
 
 bool UseWindowsPath() {
   const InputState& state = g_InputState;
@@ -101,10 +103,10 @@ int PollDirectInputKeyboard() {
 }  // namespace
 
 int PollKeyboard() {
-  if (g_poll_guard) return 0;
-  g_poll_guard = 1;
+  if (t_poll_guard) return 0;
+  t_poll_guard = 1;
   int result = UseWindowsPath() ? PollWindowsKeyboard() : PollDirectInputKeyboard();
-  g_poll_guard = 0;
+  t_poll_guard = 0;
   return result;
 }
 

@@ -1,4 +1,6 @@
 // frame_events_test.cpp -- the bounded pump, WM_QUIT, the wait while inactive and ending while inactive.
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "engine/core/frame_events.h"
@@ -94,12 +96,31 @@ TEST_F(FrameEventsTest, ShutDownWhileInactiveDoesNotStall) {
 
 TEST_F(FrameEventsTest, NestedCallDuringTheTextEntryStepReturnsAtOnce) {
   pf::PostMessageA(GetMainHwnd(), kProbe, 0, 0);
-  Run().pump_guard = 1;
+  PumpGuardOfThisThread() = 1;
   EXPECT_EQ(ProcessFrameEventsInner(), 0);
   EXPECT_EQ(Probes(), 0);
-  Run().pump_guard = 0;
+  PumpGuardOfThisThread() = 0;
   EXPECT_EQ(ProcessFrameEventsInner(), 0);
   EXPECT_EQ(Probes(), 1);
+}
+
+// The guard is the guarding thread's own: another thread inside its text-entry step stops none of the window
+// thread's passes.
+TEST_F(FrameEventsTest, AnotherThreadsTextEntryStepLeavesTheWindowThreadsPassesRunning) {
+  std::atomic<int> step{0};  // 1: the other thread holds its guard; 2: it may let go
+  std::thread other([&step] {
+    PumpGuardOfThisThread() = 1;
+    step.store(1);
+    while (step.load() != 2) pf::Sleep(1);
+    PumpGuardOfThisThread() = 0;
+  });
+  while (step.load() != 1) std::this_thread::yield();
+  pf::PostMessageA(GetMainHwnd(), kProbe, 0, 0);
+  EXPECT_EQ(ProcessFrameEvents(), 0);
+  EXPECT_EQ(Probes(), 1);
+  EXPECT_EQ(PumpGuardOfThisThread(), 0);
+  step.store(2);
+  other.join();
 }
 
 TEST_F(FrameEventsTest, AfterTheEndEveryCallReturnsMinusOne) {
