@@ -53,6 +53,8 @@ bool InEngineSequence() {
 
 bool IsEngineEnding() { return g_SystemState.end_running != 0; }
 
+bool IsMainWindowDestroyed() { return g_SystemState.main_window != nullptr && g_SystemState.run.destroyed != 0; }
+
 void BeginEngineSequence() { ++g_SystemState.sequence_depth; }
 
 void EndEngineSequence() {

@@ -173,6 +173,8 @@ int SetDesktopComposition(int enable);
 // pumps messages; what a message handled there asks to end or restart waits until the step is done.
 bool InEngineSequence();
 bool IsEngineEnding();
+// The user closed the engine's window and the end has not yet let its handle go: nothing is made for it.
+bool IsMainWindowDestroyed();
 void BeginEngineSequence();
 void EndEngineSequence();
 

@@ -28,9 +28,9 @@ int ChangeWindowMode(int flag) {
   WriteLogText("ChangeWindowMode実行 \n");
   WindowRunState& run = g_SystemState.run;
   bool window_made = g_SystemState.main_window != nullptr && g_SystemState.settings.user_window == 0;
-  // Once the end has begun nothing is switched; asked from inside a start, a recovery or another change,
-  // the switch waits until that step is done.
-  if (window_made && run.ending != 0) return -1;
+  // Once the end has begun, or the user has closed the window, nothing is switched; asked from inside a start, a
+  // recovery or another change, the switch waits until that step is done.
+  if (window_made && (run.ending != 0 || IsMainWindowDestroyed())) return -1;
   if (window_made && InEngineSequence()) {
     g_SystemState.window_mode_deferred = 1;
     g_SystemState.deferred_window_mode = flag;

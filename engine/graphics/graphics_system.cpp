@@ -150,9 +150,9 @@ int EndGraphicsSystem() {
 int RequestScreenMode(int width, int height, int color_bits, int refresh) {
   // A screen of no pixels (or of negative size) cannot be made.
   if (width <= 0 || height <= 0 || (color_bits != 8 && color_bits != 16 && color_bits != 32)) return -1;
-  // Asked from inside the end, nothing restarts; from inside a start, a recovery or a mode change (a callback
-  // run by their pumps), the switch waits for that step to be done.
-  if (IsEngineEnding()) return -1;
+  // Asked from inside the end, or once the user has closed the window, nothing restarts; from inside a start, a
+  // recovery or a mode change (a callback run by their pumps), the switch waits for that step to be done.
+  if (IsEngineEnding() || IsMainWindowDestroyed()) return -1;
   GraphicsState& s = g_GraphicsState;
   if (s.started != 0 && InEngineSequence()) {
     s.screen_mode_deferred = 1;

@@ -6,6 +6,7 @@
 #include "platform/d3d9/d3d9_internal.h"
 #include "platform/d3d9/gl_context.h"
 #include "platform/window/display.h"
+#include "platform/window/window.h"
 
 namespace tervalo::platform {
 
@@ -191,6 +192,7 @@ class Direct3D9 final : public RefCounted<IDirect3D9Ex> {
       return D3DERR_NOTAVAILABLE;
     }
     HWND device_window = parameters->hDeviceWindow != nullptr ? parameters->hDeviceWindow : window;
+    if (IsWindowGone(window) || IsWindowGone(device_window)) return D3DERR_INVALIDCALL;
     return CreateGlDevice(device_window, *parameters, ex, device);
   }
 

@@ -10,6 +10,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/sdl/sdl_api.h"
 #include "platform/window/virtual_mode.h"
+#include "platform/window/window.h"
 
 namespace tervalo::platform::d3d9 {
 
@@ -55,6 +56,8 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND window, con
   if (lost_) return D3DERR_DEVICELOST;
   if (!Ready() || back_buffer_ == nullptr) return D3DERR_DEVICELOST;
   HWND shown = window != nullptr ? window : (parameters_.hDeviceWindow != nullptr ? parameters_.hDeviceWindow : window_);
+  // A window that is gone has nothing to show in; on SDL the device's drawable went with its own window.
+  if (IsWindowGone(shown) || IsWindowGone(window_)) return D3DERR_INVALIDCALL;
   GlContext& c = *context_;
 
   int width = 0, height = 0;

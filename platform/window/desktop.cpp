@@ -20,9 +20,9 @@ int g_cursor_count = 0;  // the display count: shown while >= 0
 bool g_screen_saver_active = true;
 
 // Where a window that shows the virtual mode lies on the desktop: full screen on SDL, or without a caption
-// headless. False for any other window.
-bool FullScreenRect(const WindowRecord* window, RECT* rect) {
-  if (window->message_only || !window->visible) return false;
+// headless. False for any other window, and for a handle whose window is gone.
+bool FullScreenRect(HWND window, RECT* rect) {
+  if (IsWindow(window) == 0 || window->message_only || !window->visible) return false;
   if (window->native != nullptr) return FullScreenWindowOnDesktop(window->native, rect);
   if ((window->style & WS_CAPTION) == WS_CAPTION) return false;
   *rect = window->rect;

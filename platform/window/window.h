@@ -96,6 +96,8 @@ HWND CreateWindowExA(uint32_t ex_style, const char* class_name, const char* titl
 HWND CreateMessageWindowA(const char* class_name);
 int DestroyWindow(HWND window);
 int IsWindow(HWND window);
+// A handle that names no live window (one destroyed, or made up); null names no window and is not gone.
+inline bool IsWindowGone(HWND window) { return window != nullptr && IsWindow(window) == 0; }
 // A live window of the class, in this process or (sdl) another instance's; null when there is none.
 // Another process's window is answered with a non-null marker that is not a window of this process.
 HWND FindWindowA(const char* class_name);

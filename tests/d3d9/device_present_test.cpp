@@ -1,6 +1,7 @@
 // device_present_test.cpp -- presents into the headless capture, the virtual blank, raster status, lost devices.
 #include "platform/ddraw/direct_draw.h"
 #include "platform/kernel/clock.h"
+#include "platform/window/virtual_mode.h"
 #include "tests/d3d9/device_fixture.h"
 
 namespace tervalo::platform {
@@ -109,6 +110,35 @@ TEST_F(DevicePresentTest, LostDeviceFailsPresentsUntilReset) {
   EXPECT_EQ(chain->Present(nullptr, nullptr, nullptr, nullptr, 0), D3D_OK);
   chain->Release();
   EXPECT_EQ(GetD3D9CallCounts().present, 3);
+}
+
+// A handle whose window is gone names nothing: presents into it and a device for it are refused, and the full-screen
+// placement (which reads a window's record) answers none for it.
+TEST_F(DevicePresentTest, AWindowThatIsGoneIsNeitherPresentedToNorGivenADevice) {
+  struct DesktopAgain {
+    ~DesktopAgain() { SetVirtualMode(nullptr); }
+  } desktop_again;
+  DEVMODEA mode{640, 480, 32, 60};
+  SetVirtualMode(&mode);
+  HWND other = CreateWindowExA(0, "DeviceTestWindow", "other", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight);
+  ASSERT_NE(other, nullptr);
+  ScreenPlacement placement{};
+  EXPECT_TRUE(VirtualScreenPlacementOf(other, &placement));
+  ASSERT_EQ(DestroyWindow(other), 1);
+  EXPECT_FALSE(VirtualScreenPlacementOf(other, &placement));
+
+  ClearTo(0x00FF00);
+  int presents = GetPresentCount();
+  EXPECT_EQ(device_->Present(nullptr, nullptr, other, nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK) << "the device's own window still shows";
+  ASSERT_EQ(DestroyWindow(window_), 1);
+  EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(GetPresentCount(), presents + 1);
+
+  IDirect3DDevice9* made = nullptr;
+  EXPECT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_MIXED_VERTEXPROCESSING, &Parameters(), &made),
+            D3DERR_INVALIDCALL);
+  EXPECT_EQ(made, nullptr);
 }
 
 TEST_F(DevicePresentTest, FullScreenCentresTheBackBufferAtAWholeScale) {

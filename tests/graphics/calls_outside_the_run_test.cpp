@@ -1,5 +1,6 @@
 // calls_outside_the_run_test.cpp -- calls that would rebuild or start a subsystem change nothing while the engine
-// does not run (after its end, or before a start) or once its end has begun, on both paths.
+// does not run (after its end, or before a start), once the user has closed its window or once its end has begun,
+// on both paths.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -71,6 +72,63 @@ TEST_P(CallsOutsideTheRunTest, AScreenModeAskedForAfterTheEndIsTheNextStartsMode
   EXPECT_EQ(height, 480);
   EXPECT_EQ(bits, 32);
   ASSERT_NO_FATAL_FAILURE(EndAndExpectNothingLeftOrRestarted());
+}
+
+// What a call made for the window could have changed.
+struct Made {
+  int window_mode;
+  int hardware_mode;
+  int width, height, bits;
+  bool virtual_mode;
+  int devices_created;
+  size_t screen_mode_switches;
+
+  bool operator==(const Made&) const = default;
+};
+
+// The user's close has destroyed the window; the game calls on before its end. Nothing is made for the window that
+// is gone, full screen or in a window, and the end and the next start go as usual.
+TEST_P(CallsOutsideTheRunTest, BetweenTheUsersCloseAndTheEndCallsChangeNothing) {
+  struct WindowCall {
+    const char* name;
+    std::function<int(int window_mode)> call;
+  };
+  const WindowCall calls[] = {
+      {"a window-mode change", [](int window_mode) { return ChangeWindowMode(window_mode != 0 ? 0 : 1); }},
+      {"the same window mode again", [](int window_mode) { return ChangeWindowMode(window_mode); }},
+      {"a screen-mode request", [](int) { return RequestScreenMode(640, 480, 16, 60); }},
+      {"a recovery", [](int) { return RecoverGraphicsDevice(); }},
+  };
+  const auto made = [this] {
+    Made m{};
+    m.window_mode = g_SystemState.window_mode;
+    m.hardware_mode = g_GraphicsState.hardware_mode;
+    GetScreenModeInfo(&m.width, &m.height, &m.bits);
+    m.virtual_mode = pf::CurrentVirtualMode().active;
+    m.devices_created = pf::GetD3D9CallCounts().create_device;
+    m.screen_mode_switches = LogCount("画面モード変更処理を開始します");
+    return m;
+  };
+  for (int window_mode : {0, 1}) {
+    for (const WindowCall& c : calls) {
+      SCOPED_TRACE(std::string(c.name) + (window_mode != 0 ? ", in a window" : ", full screen"));
+      ASSERT_NO_FATAL_FAILURE(StartIn(window_mode));
+      Post({kClose});
+      ASSERT_EQ(ProcessFrameEvents(), -1);
+      ASSERT_EQ(pf::IsWindow(GetMainHwnd()), 0) << "the close did not destroy the window";
+      const Made before = made();
+      EXPECT_EQ(c.call(window_mode), -1);
+      EXPECT_TRUE(made() == before) << "something was made for the window that is gone";
+      EXPECT_EQ(ProcessFrameEvents(), -1);
+      ASSERT_NO_FATAL_FAILURE(EndAndExpectNothingLeftOrRestarted());
+      EXPECT_EQ(GetMainHwnd(), nullptr);
+      ASSERT_NO_FATAL_FAILURE(ExpectNothingRuns());
+      ASSERT_NO_FATAL_FAILURE(StartIn(window_mode));
+      ASSERT_NO_FATAL_FAILURE(ExpectDrawsAndPresents());
+      EXPECT_EQ(ProcessFrameEvents(), 0);
+      ASSERT_NO_FATAL_FAILURE(EndAndExpectNothingLeftOrRestarted());
+    }
+  }
 }
 
 int g_callback_result = -2;

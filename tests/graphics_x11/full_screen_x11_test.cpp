@@ -2,7 +2,7 @@
 // and shows the whole screen (320 x 240 doubled), centred at a whole scale in the window's real size, the same on
 // both paths, also after the window is resized mid-game; the mouse reads the screen pixel shown under it and
 // stays on the screen over the black bars; a mode the display does not offer leaves the screen as it was; window
-// mode gives the display back.
+// mode gives the display back; once the user has closed the window, nothing is shown or made for it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "engine/core/window_helpers.h"
 #include "engine/graphics/draw_target.h"
 #include "engine/graphics/graphics_state.h"
+#include "engine/graphics/window_events.h"
 #include "engine/tervalo.h"
 #include "platform/backend.h"
 #include "platform/window/virtual_mode.h"
@@ -284,6 +285,28 @@ TEST_F(FullScreenWindowTest, Emulated320x240ShowsUnderThePointerWhatTheMouseRead
       EXPECT_EQ(shot.At(p.desktop_x, p.desktop_y), Expected(x / 2, y / 2, 320, 240))
           << "under the pointer at " << p.desktop_x << "," << p.desktop_y;
     }
+    ShutDownEngine();
+  }
+}
+
+// The user closes the full-screen window; the game, on its way out, asks for the window, the desktop's mode and a
+// recovery: each is refused, the end gives the display back, and the next start covers the display again.
+TEST_F(FullScreenWindowTest, AfterTheUsersCloseNothingIsMadeForTheWindowThatIsGone) {
+  for (bool hardware : {false, true}) {
+    SCOPED_TRACE(hardware ? "device" : "software");
+    ASSERT_NO_FATAL_FAILURE(Start(hardware, 512, 384, 16));
+    ASSERT_NO_FATAL_FAILURE(DrawAndPresent(512, 384));
+    platform::PostMessageA(GetMainHwnd(), platform::WM_CLOSE, 0, 0);
+    ASSERT_EQ(ProcessFrameEvents(), -1);
+    EXPECT_EQ(ChangeWindowMode(1), -1);
+    EXPECT_EQ(RequestScreenMode(1280, 1024, 32, 60), -1);
+    EXPECT_EQ(RecoverGraphicsDevice(), -1);
+    PresentScreen();  // shows nothing: the window and its drawable are gone
+    ASSERT_EQ(ShutDownEngine(), 0);
+    EXPECT_FALSE(platform::CurrentVirtualMode().active);
+    ASSERT_NO_FATAL_FAILURE(Start(hardware, 512, 384, 16));
+    ASSERT_NO_FATAL_FAILURE(DrawAndPresent(512, 384));
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeScreenCentred(Capture(true), 512, 384));
     ShutDownEngine();
   }
 }

@@ -165,10 +165,10 @@ int RestoreDeviceAfterRebuild(int mode) {
 }
 
 int RecoverGraphicsDevice() {
-  // Nothing is rebuilt while the engine does not run (before its start, after its end) or once its end has
-  // begun; a recovery asked for inside another step (its pumps handle the window's activations) would end and
-  // restart what that step is building.
-  if (IsEngineEnding() || (!IsEngineInitialised() && !IsEngineStarting())) return -1;
+  // Nothing is rebuilt while the engine does not run (before its start, after its end), once its end has begun
+  // or once the user has closed the window; a recovery asked for inside another step (its pumps handle the
+  // window's activations) would end and restart what that step is building.
+  if (IsEngineEnding() || IsMainWindowDestroyed() || (!IsEngineInitialised() && !IsEngineStarting())) return -1;
   if (InEngineSequence()) {
     g_GraphicsState.recovery_deferred = 1;
     return 0;
