@@ -57,7 +57,7 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND window, con
   if (!Ready() || back_buffer_ == nullptr) return D3DERR_DEVICELOST;
   HWND shown = window != nullptr ? window : (parameters_.hDeviceWindow != nullptr ? parameters_.hDeviceWindow : window_);
   // A window that is gone has nothing to show in; on SDL the device's drawable went with its own window.
-  if (IsWindowGone(shown) || IsWindowGone(window_)) return D3DERR_INVALIDCALL;
+  if (IsWindowGone(shown) || (window_ != shown && IsWindowGone(window_))) return D3DERR_INVALIDCALL;
   GlContext& c = *context_;
 
   int width = 0, height = 0;

@@ -20,9 +20,9 @@ int g_cursor_count = 0;  // the display count: shown while >= 0
 bool g_screen_saver_active = true;
 
 // Where a window that shows the virtual mode lies on the desktop: full screen on SDL, or without a caption
-// headless. False for any other window, and for a handle whose window is gone.
-bool FullScreenRect(HWND window, RECT* rect) {
-  if (IsWindow(window) == 0 || window->message_only || !window->visible) return false;
+// headless. False for any other window.
+bool FullScreenRect(const WindowRecord* window, RECT* rect) {
+  if (window->message_only || !window->visible) return false;
   if (window->native != nullptr) return FullScreenWindowOnDesktop(window->native, rect);
   if ((window->style & WS_CAPTION) == WS_CAPTION) return false;
   *rect = window->rect;
@@ -75,7 +75,9 @@ int GetCursorPos(POINT* point) {
 bool VirtualScreenPlacementOf(HWND window, ScreenPlacement* placement) {
   VirtualMode virtual_mode = CurrentVirtualMode();
   RECT rect{};
-  if (window == nullptr || !virtual_mode.active || !FullScreenRect(window, &rect)) return false;
+  // The handle comes from outside: its record is read only while the window lives.
+  if (window == nullptr || !virtual_mode.active || IsWindow(window) == 0) return false;
+  if (!FullScreenRect(window, &rect)) return false;
   *placement = PlaceScreen(virtual_mode.mode.width, virtual_mode.mode.height, rect.right - rect.left,
                            rect.bottom - rect.top);
   return true;
